@@ -1,10 +1,17 @@
-// The free functions of QVESimUnitsUtils: conversion coefficients between unit systems.
+// The free functions of QVESimUnitsUtils: conversion coefficients between unit systems,
+// filling the value classes from the application's data model, rescaling function tables and
+// finding their columns.
 #ifndef QVESIMUNITSUTILS_H
 #define QVESIMUNITSUTILS_H
 
+#include "QVEBasVector.h"
+#include "QVECSimDataRecord.h"
+#include "QVECSimFTable.h"
+#include "QVECSrvUnitSystem.h"
 #include "QVESimUnitsDefs.h"
 #include "QVESimUnitsPhysicalDimension.h"
 #include "QVESimUnitsUnitSystem.h"
+#include "QVEString.h"
 
 // Computes the coefficient and offset that convert values of `dimension` from `source` units
 // to `target` units: target value = source value x coefficient + offset.
@@ -45,6 +52,46 @@ QVESIMUNITS_API double QVESimUnitsGetCoeff(QVESimUnitsPhysicalDimension dimensio
 // systems are different, since their unset offsets read -1.0 each.
 QVESIMUNITS_API bool IsSourceTargetUnitSystemSame(QVESimUnitsUnitSystem source,
                                                   QVESimUnitsUnitSystem target);
+
+// Fills `destination` as a source unit system from the service layer's `service`: the factors
+// and the temperature offset that take its units to SI.
+//
+// Copies the ten entries unchanged, without validation (zero, negative and NaN factors pass):
+// amount of substance, angle, electric current, length, luminous intensity, mass, solid angle,
+// temperature factor, temperature offset, time, in that order. The service layer has no
+// solid-angle factor: the solid-angle entry receives the angle factor itself, not its square.
+// Every entry of `destination` is set afterwards, whatever it held before.
+//
+// Returns S_OK, or E_FAIL if a setter of `destination` fails; the entries written before the
+// failing one stay set.
+QVESIMUNITS_API QVESimUnitsResult
+QVESimUnitsGetSourceToSIFactors(QVECSrvUnitSystem service, QVESimUnitsUnitSystem& destination);
+
+// Finds the dimension record of a field: the record that `field`'s quantity record (its
+// referent under fragment 16, type 58) refers to under fragment 16, type 38.
+//
+// Returns S_OK when found, with `dimension` set to it. Returns S_FALSE, a success code, when
+// either step finds nothing: if the quantity record is missing, `dimension` is left untouched;
+// if only the dimension record is missing, `dimension` is left as the navigation set it, not
+// Valid. A caller that tests only for negative results must also test `dimension.Valid()`.
+QVESIMUNITS_API QVESimUnitsResult
+QVESimUnitsGetPhysicalDimensionOfField(QVECSimDataRecord field, QVECSimDataRecord& dimension);
+
+// Reads a dimension record into `destination`.
+//
+// The record holds each exponent as two int attributes, denominator then numerator: amount of
+// substance at 0 and 1, angle 2 and 3, electric current 4 and 5, length 7 and 8, luminous
+// intensity 9 and 10, mass 11 and 12, solid angle 13 and 14, temperature 15 and 16, time 17 and
+// 18; attribute 6 is the bool temperature-offset flag. Each exponent is numerator / denominator
+// computed in double, so a half-integral exponent stays exact: 1/2 gives 0.5 and -3/2 gives
+// -1.5, and pairs that divide evenly give their integer quotient. The quantities are read and
+// stored in that order, the flag last.
+//
+// Returns S_OK, or E_FAIL at the first quantity whose denominator is 0 (it has no exponent) or
+// whose setter fails; the quantities before it stay stored and the flag is not read. The
+// record's validity is not tested: an invalid record is read like any other.
+QVESIMUNITS_API QVESimUnitsResult QVESimUnitsGetDimensionFromPhysicalDimension(
+    QVECSimDataRecord record, QVESimUnitsPhysicalDimension& destination);
 
 // Marks the library for the application's loader. Takes nothing, returns 1, and nothing in the
 // library calls it. Exported under this plain, undecorated name.

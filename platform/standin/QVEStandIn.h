@@ -1,0 +1,87 @@
+// The in-memory stand-in for the application's data-model, service-layer and allocator
+// libraries: ways for tests, benchmarks and examples to build objects and to watch what the
+// library does with them. Nothing here is part of the application's interfaces.
+#ifndef QVESTANDIN_H
+#define QVESTANDIN_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "QVECSimDataRecord.h"
+#include "QVECSimFTable.h"
+#include "QVECSrvUnitSystem.h"
+#include "QVEString.h"
+
+namespace standin {
+
+// ---- Function tables -------------------------------------------------------------------------
+
+// A table of `rows` x `columns` values in row-major order, with one label per column (missing
+// labels have no storage). `values` must hold rows x columns values.
+QVECSimFTable MakeTable(int rows, int columns, const std::vector<double>& values,
+                        const std::vector<QVEString>& labels = {});
+
+// A table that reports the given shape, which may be negative or too large to hold, but holds
+// no values: reading any value from it aborts the process.
+QVECSimFTable MakeShapeOnlyTable(int rows, int columns);
+
+// The table's values as they stand, in row-major order.
+std::vector<double> Values(const QVECSimFTable& table);
+
+// What has been asked of a table since it was made.
+struct TableCalls {
+    int getData = 0;
+    int setData = 0;
+    int columnLabel = 0;
+    int lastGetDataCount = -1;
+    int lastSetDataSize = -1;
+};
+TableCalls Calls(const QVECSimFTable& table);
+
+// ---- Records ---------------------------------------------------------------------------------
+
+// A new, Valid record without attributes or referents. Attributes not set read 0 and false.
+QVECSimDataRecord MakeRecord();
+void SetInt(const QVECSimDataRecord& record, int attribute, int value);
+void SetBool(const QVECSimDataRecord& record, int attribute, bool value);
+// Makes `from` refer to `to` under `typeIndex` (see ads_CoreFragmentTypeIndex).
+void SetReferent(const QVECSimNavObject& from, int typeIndex, const QVECSimDataRecord& to);
+// The attribute reads of a record so far, in order: "I3" for GetInt(3), "B6" for GetBool(6),
+// separated by blanks.
+std::string ReadLog(const QVECSimDataRecord& record);
+
+// ---- Service-layer unit systems --------------------------------------------------------------
+
+struct ServiceFactors {
+    double amtOfSub = 1.0;
+    double angle = 1.0;
+    double electricCurrent = 1.0;
+    double length = 1.0;
+    double lumIntensity = 1.0;
+    double mass = 1.0;
+    double temperature = 1.0;
+    double temperatureOffset = 0.0;
+    double time = 1.0;
+};
+QVECSrvUnitSystem MakeServiceUnitSystem(const ServiceFactors& factors);
+
+// The getters called on any service unit system since the last call, in order, by the
+// quantity's name ("Angle", "TemperatureOffset", ...), separated by blanks; clears the log.
+std::string TakeServiceCallLog();
+
+// ---- Allocator -------------------------------------------------------------------------------
+
+// Bytes handed out by mem_OperatorNewTinyThrow and not yet released.
+std::size_t BytesInUse();
+// The highest BytesInUse since the last ResetPeak (or the start).
+std::size_t PeakBytesInUse();
+void ResetPeak();
+// Allocations made so far.
+long AllocationCount();
+// Makes the n-th allocation from now (1: the next one) throw std::bad_alloc; 0 cancels.
+void FailAllocation(long n);
+
+}  // namespace standin
+
+#endif  // QVESTANDIN_H

@@ -1,0 +1,245 @@
+// Stand-in for the application's data-model libraries (function tables, records, fragment type
+// indices) and its service-layer unit system.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "QVEBasVector.h"
+#include "QVECSimDataRecord.h"
+#include "QVECSimFTable.h"
+#include "QVECSrvUnitSystem.h"
+#include "QVEStandIn.h"
+#include "StandInAccess.h"
+
+namespace {
+
+[[noreturn]] void Misuse(const char* what) {
+    std::fprintf(stderr, "stand-in data model: %s\n", what);
+    std::abort();
+}
+
+template <class Shared>
+void Release(Shared*& shared) {
+    if (shared != nullptr && --shared->references == 0) delete shared;
+    shared = nullptr;
+}
+
+template <class Shared>
+Shared* Share(Shared* shared) {
+    if (shared != nullptr) ++shared->references;
+    return shared;
+}
+
+}  // namespace
+
+// ---- QVECSimFTable ----------------------------------------------------------------------------
+
+QVECSimFTable::QVECSimFTable() : m_table(nullptr) {}
+QVECSimFTable::QVECSimFTable(const QVECSimFTable& other) : m_table(Share(other.m_table)) {}
+QVECSimFTable& QVECSimFTable::operator=(const QVECSimFTable& other) {
+    Table* shared = Share(other.m_table);
+    Release(m_table);
+    m_table = shared;
+    return *this;
+}
+QVECSimFTable::~QVECSimFTable() { Release(m_table); }
+
+int QVECSimFTable::NumRows() const { return m_table == nullptr ? 0 : m_table->rows; }
+int QVECSimFTable::NumColumns() const { return m_table == nullptr ? 0 : m_table->columns; }
+
+QVEString QVECSimFTable::ColumnLabel(int column) const {
+    if (m_table == nullptr || column < 0 || column >= m_table->columns)
+        Misuse("ColumnLabel out of range");
+    ++m_table->calls.columnLabel;
+    const auto index = static_cast<std::size_t>(column);
+    return index < m_table->labels.size() ? m_table->labels[index] : QVEString();
+}
+
+void QVECSimFTable::GetData(int count, double* destination) const {
+    if (m_table == nullptr) Misuse("GetData on a handle without table");
+    ++m_table->calls.getData;
+    m_table->calls.lastGetDataCount = count;
+    if (count < 0 || static_cast<std::size_t>(count) > m_table->values.size())
+        Misuse("GetData past the table's values");
+    if (count > 0 && destination == nullptr) Misuse("GetData into null");
+    for (int i = 0; i < count; ++i) destination[i] = m_table->values[static_cast<std::size_t>(i)];
+}
+
+void QVECSimFTable::SetData(const QVEBasVector<double>& values) {
+    if (m_table == nullptr) Misuse("SetData on a handle without table");
+    ++m_table->calls.setData;
+    m_table->calls.lastSetDataSize = values.Size();
+    m_table->values.assign(static_cast<std::size_t>(values.Size()), 0.0);
+    for (int i = 0; i < values.Size(); ++i)
+        m_table->values[static_cast<std::size_t>(i)] = values[i];
+}
+
+// ---- QVECSimNavObject and QVECSimDataRecord ---------------------------------------------------
+
+QVECSimNavObject::QVECSimNavObject() : m_node(nullptr) {}
+QVECSimNavObject::QVECSimNavObject(const QVECSimNavObject& other) : m_node(Share(other.m_node)) {}
+QVECSimNavObject& QVECSimNavObject::operator=(const QVECSimNavObject& other) {
+    Node* shared = Share(other.m_node);
+    Release(m_node);
+    m_node = shared;
+    return *this;
+}
+QVECSimNavObject::~QVECSimNavObject() { Release(m_node); }
+
+bool QVECSimNavObject::Valid() const { return m_node != nullptr; }
+
+void QVECSimNavObject::Referent(int typeIndex, QVECSimDataRecord& out) const {
+    if (m_node != nullptr) {
+        auto it = m_node->referents.find(typeIndex);
+        if (it != m_node->referents.end()) {
+            out = it->second;
+            return;
+        }
+    }
+    out = QVECSimDataRecord();
+}
+
+QVECSimDataRecord::QVECSimDataRecord() = default;
+QVECSimDataRecord::QVECSimDataRecord(const QVECSimDataRecord& other) = default;
+QVECSimDataRecord& QVECSimDataRecord::operator=(const QVECSimDataRecord& other) = default;
+QVECSimDataRecord::~QVECSimDataRecord() = default;
+
+bool QVECSimDataRecord::Valid() const { return QVECSimNavObject::Valid(); }
+
+int QVECSimDataRecord::GetInt(int attribute) const {
+    QVECSimNavObject::Node* node = QVEStandInAccess::NodeOf(*this);
+    if (node == nullptr) return 0;
+    node->reads += (node->reads.empty() ? "I" : " I") + std::to_string(attribute);
+    auto it = node->ints.find(attribute);
+    return it == node->ints.end() ? 0 : it->second;
+}
+
+bool QVECSimDataRecord::GetBool(int attribute) const {
+    QVECSimNavObject::Node* node = QVEStandInAccess::NodeOf(*this);
+    if (node == nullptr) return false;
+    node->reads += (node->reads.empty() ? "B" : " B") + std::to_string(attribute);
+    auto it = node->bools.find(attribute);
+    return it != node->bools.end() && it->second;
+}
+
+int ads_CoreFragmentTypeIndex(int fragment, int type) { return fragment * 1000 + type; }
+
+// ---- QVECSrvUnitSystem ------------------------------------------------------------------------
+
+namespace {
+std::string g_serviceCalls;
+
+double Logged(const char* quantity, double value) {
+    if (!g_serviceCalls.empty()) g_serviceCalls += ' ';
+    g_serviceCalls += quantity;
+    return value;
+}
+}  // namespace
+
+QVECSrvUnitSystem::QVECSrvUnitSystem()
+    : m_amtOfSub(1.0),
+      m_angle(1.0),
+      m_electricCurrent(1.0),
+      m_length(1.0),
+      m_lumIntensity(1.0),
+      m_mass(1.0),
+      m_temperature(1.0),
+      m_temperatureOffset(0.0),
+      m_time(1.0) {}
+QVECSrvUnitSystem::QVECSrvUnitSystem(const QVECSrvUnitSystem& other) = default;
+QVECSrvUnitSystem& QVECSrvUnitSystem::operator=(const QVECSrvUnitSystem& other) = default;
+QVECSrvUnitSystem::~QVECSrvUnitSystem() = default;
+
+double QVECSrvUnitSystem::GetAmtOfSubToSIConvFactor() const {
+    return Logged("AmtOfSub", m_amtOfSub);
+}
+double QVECSrvUnitSystem::GetAngleToSIConvFactor() const { return Logged("Angle", m_angle); }
+double QVECSrvUnitSystem::GetElectricCurrentToSIConvFactor() const {
+    return Logged("ElectricCurrent", m_electricCurrent);
+}
+double QVECSrvUnitSystem::GetLengthToSIConvFactor() const { return Logged("Length", m_length); }
+double QVECSrvUnitSystem::GetLumIntensityToSIConvFactor() const {
+    return Logged("LumIntensity", m_lumIntensity);
+}
+double QVECSrvUnitSystem::GetMassToSIConvFactor() const { return Logged("Mass", m_mass); }
+double QVECSrvUnitSystem::GetTemperatureToSIConvFactor() const {
+    return Logged("Temperature", m_temperature);
+}
+double QVECSrvUnitSystem::GetTemperatureToSIOffset() const {
+    return Logged("TemperatureOffset", m_temperatureOffset);
+}
+double QVECSrvUnitSystem::GetTimeToSIConvFactor() const { return Logged("Time", m_time); }
+
+// ---- Builders and observers -------------------------------------------------------------------
+
+namespace standin {
+
+namespace {
+QVECSimFTable WithTable(QVECSimFTable::Table* table) {
+    QVECSimFTable handle;
+    QVEStandInAccess::TableOf(handle) = table;
+    return handle;
+}
+const QVECSimFTable::Table& TableOf(const QVECSimFTable& handle) {
+    const QVECSimFTable::Table* table = QVEStandInAccess::TableOf(handle);
+    if (table == nullptr) Misuse("handle without table");
+    return *table;
+}
+QVECSimNavObject::Node& NodeOf(const QVECSimNavObject& handle) {
+    QVECSimNavObject::Node* node = QVEStandInAccess::NodeOf(handle);
+    if (node == nullptr) Misuse("handle without record");
+    return *node;
+}
+}  // namespace
+
+QVECSimFTable MakeTable(int rows, int columns, const std::vector<double>& values,
+                        const std::vector<QVEString>& labels) {
+    if (rows < 0 || columns < 0 ||
+        values.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
+        Misuse("MakeTable: values do not fit the shape");
+    }
+    auto* table = new QVECSimFTable::Table;
+    table->rows = rows;
+    table->columns = columns;
+    table->values = values;
+    table->labels = labels;
+    return WithTable(table);
+}
+
+QVECSimFTable MakeShapeOnlyTable(int rows, int columns) {
+    auto* table = new QVECSimFTable::Table;
+    table->rows = rows;
+    table->columns = columns;
+    return WithTable(table);
+}
+
+std::vector<double> Values(const QVECSimFTable& table) { return TableOf(table).values; }
+TableCalls Calls(const QVECSimFTable& table) { return TableOf(table).calls; }
+
+QVECSimDataRecord MakeRecord() {
+    QVECSimDataRecord record;
+    QVEStandInAccess::NodeOf(record) = new QVECSimNavObject::Node;
+    return record;
+}
+void SetInt(const QVECSimDataRecord& record, int attribute, int value) {
+    NodeOf(record).ints[attribute] = value;
+}
+void SetBool(const QVECSimDataRecord& record, int attribute, bool value) {
+    NodeOf(record).bools[attribute] = value;
+}
+void SetReferent(const QVECSimNavObject& from, int typeIndex, const QVECSimDataRecord& to) {
+    NodeOf(from).referents[typeIndex] = to;
+}
+std::string ReadLog(const QVECSimDataRecord& record) { return NodeOf(record).reads; }
+
+QVECSrvUnitSystem MakeServiceUnitSystem(const ServiceFactors& factors) {
+    return QVEStandInAccess::MakeService(factors);
+}
+
+std::string TakeServiceCallLog() {
+    std::string log;
+    log.swap(g_serviceCalls);
+    return log;
+}
+
+}  // namespace standin
