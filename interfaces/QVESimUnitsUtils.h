@@ -93,6 +93,53 @@ QVESimUnitsGetPhysicalDimensionOfField(QVECSimDataRecord field, QVECSimDataRecor
 QVESIMUNITS_API QVESimUnitsResult QVESimUnitsGetDimensionFromPhysicalDimension(
     QVECSimDataRecord record, QVESimUnitsPhysicalDimension& destination);
 
+// Maps every value of `table` by its column's scale and shift: value x scale[c] + shift[c] for
+// the value in column c, and writes the results back into the table.
+//
+// Reads the table's values with one GetData and writes them with one SetData in row-major order,
+// so the table keeps its shape; a table with no rows or no columns gets an empty SetData. Each
+// new value is a multiplication rounded to double followed by an addition rounded to double,
+// never a fused multiply-add. A coefficient and offset from QVESimUnitsGetCoeff are such a scale
+// and shift.
+//
+// On bad input the table is left unchanged and nothing is written: when `scale` or `shift` has
+// fewer elements than the table has columns (elements past the column count are ignored), when
+// the row or column count is negative, or when the number of cells exceeds what an int counts.
+// When memory runs out, std::bad_alloc propagates from the allocator with the table unchanged and
+// nothing leaked. The caller's vectors are never changed: they are passed by value.
+//
+// Example (degrees Fahrenheit to Celsius in column 0, column 1 unchanged):
+//   QVEBasVector<double> scale, shift;
+//   scale.PushBack(5.0 / 9.0);         shift.PushBack(-32.0 * 5.0 / 9.0);
+//   scale.PushBack(1.0);               shift.PushBack(0.0);
+//   QVESimUnitsScaleFtable(table, scale, shift);
+QVESIMUNITS_API void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
+                                            QVEBasVector<double> shift);
+
+// Puts into `table` the values the caller supplies, each mapped by its own scale and shift:
+// values[i] x scale[i] + shift[i] for the cell of flat row-major index i.
+//
+// The table's existing values are not read; they are all replaced, with one SetData, by the
+// mapped values, which must hold at least as many elements as the table has cells (extra ones
+// are ignored). Rounding, bad input and running out of memory are as for QVESimUnitsScaleFtable:
+// a vector shorter than the cell count, a negative shape or an uncountable cell count leaves the
+// table unchanged.
+QVESIMUNITS_API void QVESimUnitsScaleSpecialFtable(QVECSimFTable table, QVEBasVector<double> scale,
+                                                   QVEBasVector<double> shift,
+                                                   QVEBasVector<double> values);
+
+// Finds the first column of `table` whose label equals `label`.
+//
+// Labels compare as NUL-terminated byte strings, as strcmp does: exactly, case-sensitively,
+// without trimming, and bytes after a first NUL play no part; a string without storage compares
+// as empty. Labels are fetched in column order and none after the first match.
+//
+// Always returns S_OK. `found` tells the outcome: when true, `position` holds the column's index
+// from 0; when false, `position` keeps whatever the caller put in it.
+QVESIMUNITS_API QVESimUnitsResult QVESimUnitsGetColumnPosInFTable(const QVECSimFTable& table,
+                                                                  QVEString label, int& position,
+                                                                  bool& found);
+
 // Marks the library for the application's loader. Takes nothing, returns 1, and nothing in the
 // library calls it. Exported under this plain, undecorated name.
 extern "C" QVESIMUNITS_API int MORVANE_PYX2_INTERNAL_QVESimUnitsUtils();

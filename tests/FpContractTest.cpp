@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "QVESimUnitsUtils.h"
+#include "QVEStandIn.h"
 
 namespace {
 
@@ -29,6 +30,23 @@ TEST(FpContract, OffsetRoundsTheProductBeforeTheSum) {
     double offset = 0.0;
     QVESimUnitsGetCoeff(temperature, source, target, offset);
     EXPECT_EQ(offset, twoRoundings);
+}
+
+TEST(FpContract, RescaledValuesRoundTheProductBeforeTheSum) {
+    if (!__builtin_cpu_supports("fma")) GTEST_SKIP() << "this processor has no FMA";
+    const double a = 1.0 + std::ldexp(1.0, -30);
+    QVEBasVector<double> scale, shift, values;
+    scale.PushBack(a);
+    shift.PushBack(-1.0);
+    values.PushBack(a);
+
+    QVECSimFTable perColumn = standin::MakeTable(1, 1, {a});
+    QVESimUnitsScaleFtable(perColumn, scale, shift);
+    EXPECT_EQ(standin::Values(perColumn), std::vector<double>{std::ldexp(1.0, -29)});
+
+    QVECSimFTable perCell = standin::MakeTable(1, 1, {0.0});
+    QVESimUnitsScaleSpecialFtable(perCell, scale, shift, values);
+    EXPECT_EQ(standin::Values(perCell), std::vector<double>{std::ldexp(1.0, -29)});
 }
 
 }  // namespace

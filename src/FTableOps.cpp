@@ -1,0 +1,97 @@
+// Function-table operations: rescaling a table's values and finding a column by its label.
+#include <cstring>
+
+#include "QVEBasAlloc.h"
+#include "QVESimUnitsUtils.h"
+
+namespace {
+
+// The number of cells of a table, or -1 when its shape is negative or its cells are too many to
+// be counted in the int that GetData takes.
+int CellCount(int rows, int columns) {
+    if (rows < 0 || columns < 0) return -1;
+    const long long cells = static_cast<long long>(rows) * static_cast<long long>(columns);
+    return cells > 2147483647LL ? -1 : static_cast<int>(cells);
+}
+
+// A block of doubles from the application's allocator, released however the scope is left.
+class ScratchArray {
+  public:
+    explicit ScratchArray(int count)
+        : m_data(count == 0 ? nullptr
+                            : static_cast<double*>(mem_OperatorNewTinyThrow(
+                                  static_cast<std::size_t>(count) * sizeof(double)))) {}
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    ~ScratchArray() { mem_Free(m_data); }
+    double* Data() const { return m_data; }
+
+  private:
+    double* m_data;
+};
+
+const char* TextOf(const QVEString& s) {
+    const char* text = s.CStr();
+    return text == nullptr ? "" : text;
+}
+
+}  // namespace
+
+void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
+                            QVEBasVector<double> shift) {
+    const int rows = table.NumRows();
+    const int columns = table.NumColumns();
+    const int cells = CellCount(rows, columns);
+    if (cells < 0) return;
+    const int needed = cells == 0 ? 0 : columns;
+    if (scale.Size() < needed || shift.Size() < needed) return;
+
+    // The result vector reaches its full size before the scratch array exists, so that the
+    // vector's last growth and the scratch array are never held at the same time.
+    QVEBasVector<double> result;
+    for (int i = 0; i < cells; ++i) result.PushBack(0.0);
+    if (cells != 0) {
+        ScratchArray scratch(cells);
+        table.GetData(cells, scratch.Data());
+        const double* value = scratch.Data();
+        int i = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c, ++i) result[i] = value[i] * scale[c] + shift[c];
+        }
+    }
+    table.SetData(result);
+}
+
+void QVESimUnitsScaleSpecialFtable(QVECSimFTable table, QVEBasVector<double> scale,
+                                   QVEBasVector<double> shift, QVEBasVector<double> values) {
+    const int cells = CellCount(table.NumRows(), table.NumColumns());
+    if (cells < 0) return;
+    if (scale.Size() < cells || shift.Size() < cells || values.Size() < cells) return;
+
+    // `values` is this function's own copy: when it has the table's shape, it takes the results
+    // in place and goes to the table as it is.
+    if (values.Size() == cells) {
+        for (int i = 0; i < cells; ++i) values[i] = values[i] * scale[i] + shift[i];
+        table.SetData(values);
+        return;
+    }
+    QVEBasVector<double> result;
+    for (int i = 0; i < cells; ++i) result.PushBack(values[i] * scale[i] + shift[i]);
+    table.SetData(result);
+}
+
+QVESimUnitsResult QVESimUnitsGetColumnPosInFTable(const QVECSimFTable& table, QVEString label,
+                                                  int& position, bool& found) {
+    found = false;
+    const char* sought = TextOf(label);
+    const int columns = table.NumColumns();
+    for (int i = 0; i < columns; ++i) {
+        const QVEString columnLabel = table.ColumnLabel(i);
+        if (std::strcmp(TextOf(columnLabel), sought) == 0) {
+            position = i;
+            found = true;
+            break;
+        }
+    }
+    return S_OK;
+}
