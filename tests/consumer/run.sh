@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the built project into a temporary prefix, then builds and runs the consumer program
+# against it twice: as a CMake project through find_package, and with pkg-config.
+set -euo pipefail
+build_dir=$1
+source_dir=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+
+echo "== find_package"
+cmake -S "$source_dir" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+"$work/cmake-build/consumer"
+
+echo "== pkg-config"
+pc_dir=$(dirname "$(find "$work/prefix" -name QVESimUnitsUtils.pc)")
+export PKG_CONFIG_PATH=$pc_dir
+libdir=$(pkg-config --variable=libdir QVESimUnitsUtils)
+# shellcheck disable=SC2046
+${CXX:-c++} -std=c++17 "$source_dir/main.cpp" -o "$work/consumer-pc" \
+    $(pkg-config --cflags --libs QVESimUnitsUtils) -Wl,-rpath,"$libdir"
+"$work/consumer-pc"
