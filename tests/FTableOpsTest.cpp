@@ -168,6 +168,44 @@ TEST(ScaleSpecialFtable, AllocationFailuresPropagateWithTheTableUnchangedAndNoth
     EXPECT_EQ(standin::Values(table), std::vector<double>(30, 3.0));
 }
 
+TEST(ScaleSpecialFtable, AllocationFailuresOfTheArgumentCopiesLeaveTheTableUnchanged) {
+    // Values of the table's size are mapped in place: the by-value copies are all it allocates.
+    QVECSimFTable table = standin::MakeTable(10, 3, std::vector<double>(30, 8.0));
+    const QVEBasVector<double> ones = Vec(std::vector<double>(30, 1.0));
+    const QVEBasVector<double> twos = Vec(std::vector<double>(30, 2.0));
+    ExpectCleanAllocationFailures(table,
+                                  [&] { QVESimUnitsScaleSpecialFtable(table, ones, ones, twos); });
+    EXPECT_EQ(standin::Values(table), std::vector<double>(30, 3.0));
+}
+
+TEST(EntryPoints, OnlyTheRescalingsTakeMemoryFromTheAllocator) {
+    // So the allocation-failure tests above cover every entry point that can run out of memory.
+    const QVECSimDataRecord field = standin::MakeRecord();
+    const QVECSimDataRecord quantity = standin::MakeRecord();
+    const QVECSimDataRecord dimensionRecord = standin::MakeRecord();
+    standin::SetReferent(field, ads_CoreFragmentTypeIndex(16, 58), quantity);
+    standin::SetReferent(quantity, ads_CoreFragmentTypeIndex(16, 38), dimensionRecord);
+    for (int attribute : {0, 2, 4, 7, 9, 11, 13, 15, 17})
+        standin::SetInt(dimensionRecord, attribute, 1);
+    const QVECSimFTable table = standin::MakeTable(1, 2, {1, 2}, {"a", "b"});
+    const QVECSrvUnitSystem service = standin::MakeServiceUnitSystem({});
+
+    const long before = standin::AllocationCount();
+    QVESimUnitsUnitSystem source, target;
+    EXPECT_EQ(QVESimUnitsGetSourceToSIFactors(service, source), S_OK);
+    QVECSimDataRecord found;
+    EXPECT_EQ(QVESimUnitsGetPhysicalDimensionOfField(field, found), S_OK);
+    QVESimUnitsPhysicalDimension dimension;
+    EXPECT_EQ(QVESimUnitsGetDimensionFromPhysicalDimension(found, dimension), S_OK);
+    double offset;
+    QVESimUnitsGetCoeff(dimension, source, target, offset);
+    IsSourceTargetUnitSystemSame(source, target);
+    int position = 0;
+    bool hit = false;
+    EXPECT_EQ(QVESimUnitsGetColumnPosInFTable(table, "b", position, hit), S_OK);
+    EXPECT_EQ(standin::AllocationCount(), before);
+}
+
 // ---- Column lookup ----------------------------------------------------------------------------
 
 struct Lookup {
