@@ -50,14 +50,12 @@ void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
     // vector's last growth and the scratch array are never held at the same time.
     QVEBasVector<double> result;
     for (int i = 0; i < cells; ++i) result.PushBack(0.0);
-    if (cells != 0) {
-        ScratchArray scratch(cells);
-        table.GetData(cells, scratch.Data());
-        const double* value = scratch.Data();
-        int i = 0;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c, ++i) result[i] = value[i] * scale[c] + shift[c];
-        }
+    ScratchArray scratch(cells);
+    table.GetData(cells, scratch.Data());
+    const double* value = scratch.Data();
+    int i = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c, ++i) result[i] = value[i] * scale[c] + shift[c];
     }
     table.SetData(result);
 }

@@ -66,6 +66,8 @@ TEST(ScaleFtables, EmptyTablesEndWithNoValues) {
     for (auto shape : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
         QVECSimFTable perColumn = standin::MakeTable(shape.first, shape.second, {});
         QVESimUnitsScaleFtable(perColumn, Vec({2, 2, 2}), Vec({1, 1, 1}));
+        EXPECT_EQ(standin::Calls(perColumn).getData, 1);
+        EXPECT_EQ(standin::Calls(perColumn).lastGetDataCount, 0);
         EXPECT_EQ(standin::Calls(perColumn).setData, 1);
         EXPECT_EQ(standin::Calls(perColumn).lastSetDataSize, 0);
 

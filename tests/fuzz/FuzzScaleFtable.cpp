@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!accepted) FUZZ_CHECK(calls.getData == 0);
     } else {
         FUZZ_CHECK(calls.setData == 1);
-        FUZZ_CHECK(calls.getData == (perColumn && cells > 0 ? 1 : 0));
+        FUZZ_CHECK(calls.getData == (perColumn ? 1 : 0));
         FUZZ_CHECK(SameValues(standin::Values(table), expected));
     }
     return 0;
