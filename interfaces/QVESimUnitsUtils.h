@@ -37,8 +37,8 @@ QVESIMUNITS_API double QVESimUnitsGetCoeff(QVESimUnitsPhysicalDimension dimensio
                                            QVESimUnitsUnitSystem source,
                                            QVESimUnitsUnitSystem target, double& offset);
 
-// Tells whether converting from `source` to `target` is the identity for every dimension, so
-// that a caller may skip it.
+// Tells whether `source` and `target` cancel each other out, so that a caller may skip the
+// conversion between them.
 //
 // True exactly when, for each base quantity, source factor x target factor is exactly 1.0, the
 // two temperature offsets sum to exactly 0.0, and the composed offset target temperature
@@ -49,7 +49,9 @@ QVESIMUNITS_API double QVESimUnitsGetCoeff(QVESimUnitsPhysicalDimension dimensio
 //
 // Comparisons are exact, without tolerance: 0.3048 x (1 / 0.3048) is 0.9999999999999999 in
 // double arithmetic and does not count as 1.0; NaN counts as different. Two default-constructed
-// systems are different, since their unset offsets read -1.0 each.
+// systems are different, since their unset offsets read -1.0 each. The rules are on the factors
+// themselves: for a non-integral exponent, pow(s, e) x pow(1 / s, e) may still round a unit in
+// the last place away from 1.0 in QVESimUnitsGetCoeff.
 QVESIMUNITS_API bool IsSourceTargetUnitSystemSame(QVESimUnitsUnitSystem source,
                                                   QVESimUnitsUnitSystem target);
 
