@@ -52,9 +52,12 @@ void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
     for (int i = 0; i < cells; ++i) result.PushBack(0.0);
     ScratchArray scratch(cells);
     table.GetData(cells, scratch.Data());
+    // Row-major order. A table of no columns may still report many rows: it has no cells, and
+    // no row is visited.
     const double* value = scratch.Data();
+    const int rowsToMap = cells == 0 ? 0 : rows;
     int i = 0;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; r < rowsToMap; ++r) {
         for (int c = 0; c < columns; ++c, ++i) result[i] = value[i] * scale[c] + shift[c];
     }
     table.SetData(result);

@@ -63,7 +63,9 @@ TEST(ScaleSpecialFtable, MapsSuppliedValuesPerCellWithoutReadingTheTable) {
 }
 
 TEST(ScaleFtables, EmptyTablesEndWithNoValues) {
-    for (auto shape : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
+    // INT_MAX rows of no columns: nothing to map, however many rows there are.
+    for (auto shape : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}, std::pair{INT_MAX, 0},
+                       std::pair{0, INT_MAX}}) {
         QVECSimFTable perColumn = standin::MakeTable(shape.first, shape.second, {});
         QVESimUnitsScaleFtable(perColumn, Vec({2, 2, 2}), Vec({1, 1, 1}));
         EXPECT_EQ(standin::Calls(perColumn).getData, 1);

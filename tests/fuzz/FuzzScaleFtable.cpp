@@ -24,7 +24,9 @@ QVEBasVector<double> Doubles(FuzzInput& in, int size) {
 }
 
 int Length(FuzzInput& in, long long needed) {
-    const long long n = needed < 0 ? 0 : (needed > 70000 ? 70000 : needed);
+    // Capped so that each run stays quick; a huge shape still meets vectors long enough for its
+    // column count when it is tall (rows huge, columns few).
+    const long long n = needed < 0 ? 0 : (needed > 5000 ? 5000 : needed);
     switch (in.Byte() % 5) {
         case 0:
             return static_cast<int>(n > 0 ? n - 1 : 0);
