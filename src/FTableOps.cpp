@@ -1,33 +1,46 @@
 // Function-table operations: rescaling a table's values and finding a column by its label.
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "QVEBasAlloc.h"
 #include "QVESimUnitsUtils.h"
 
 namespace {
 
-// The number of cells of a table, or -1 when its shape is negative or its cells are too many to
-// be counted in the int that GetData takes.
+// The most cells a table may have: as many as the int that GetData takes counts, and no more
+// than the bytes of their doubles fit in a size_t (the tighter bound where size_t is 32 bits).
+constexpr long long kMaxCells =
+    std::numeric_limits<std::size_t>::max() / sizeof(double) <
+            static_cast<unsigned long long>(std::numeric_limits<int>::max())
+        ? static_cast<long long>(std::numeric_limits<std::size_t>::max() / sizeof(double))
+        : std::numeric_limits<int>::max();
+
+// The number of cells of a table, or -1 when its shape is negative or it has more than
+// kMaxCells cells.
 int CellCount(int rows, int columns) {
     if (rows < 0 || columns < 0) return -1;
     const long long cells = static_cast<long long>(rows) * static_cast<long long>(columns);
-    return cells > 2147483647LL ? -1 : static_cast<int>(cells);
+    return cells > kMaxCells ? -1 : static_cast<int>(cells);
 }
 
 // A block of doubles from the application's allocator, released however the scope is left.
+// An array of no doubles takes nothing from the allocator but still has a valid address, so a
+// GetData that checks its destination is never handed null.
 class ScratchArray {
   public:
     explicit ScratchArray(int count)
-        : m_data(count == 0 ? nullptr
-                            : static_cast<double*>(mem_OperatorNewTinyThrow(
-                                  static_cast<std::size_t>(count) * sizeof(double)))) {}
+        : m_block(count == 0 ? nullptr
+                             : static_cast<double*>(mem_OperatorNewTinyThrow(
+                                   static_cast<std::size_t>(count) * sizeof(double)))) {}
     ScratchArray(const ScratchArray&) = delete;
     ScratchArray& operator=(const ScratchArray&) = delete;
-    ~ScratchArray() { mem_Free(m_data); }
-    double* Data() const { return m_data; }
+    ~ScratchArray() { mem_Free(m_block); }
+    double* Data() { return m_block == nullptr ? &m_none : m_block; }
 
   private:
-    double* m_data;
+    double* m_block;
+    double m_none = 0.0;
 };
 
 const char* TextOf(const QVEString& s) {
@@ -54,7 +67,7 @@ void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
     table.GetData(cells, scratch.Data());
     // Row-major order. A table of no columns may still report many rows: it has no cells, and
     // no row is visited.
-    const double* value = scratch.Data();
+    const double* const value = scratch.Data();
     const int rowsToMap = cells == 0 ? 0 : rows;
     int i = 0;
     for (int r = 0; r < rowsToMap; ++r) {
@@ -65,7 +78,9 @@ void QVESimUnitsScaleFtable(QVECSimFTable table, QVEBasVector<double> scale,
 
 void QVESimUnitsScaleSpecialFtable(QVECSimFTable table, QVEBasVector<double> scale,
                                    QVEBasVector<double> shift, QVEBasVector<double> values) {
-    const int cells = CellCount(table.NumRows(), table.NumColumns());
+    const int rows = table.NumRows();
+    const int columns = table.NumColumns();
+    const int cells = CellCount(rows, columns);
     if (cells < 0) return;
     if (scale.Size() < cells || shift.Size() < cells || values.Size() < cells) return;
 

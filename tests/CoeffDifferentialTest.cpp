@@ -9,6 +9,7 @@
 #include <random>
 
 #include "ReferenceCoeff.h"
+#include "ValueClassFields.h"
 
 namespace {
 
@@ -59,37 +60,16 @@ class Generator {
 
     // Leaves about one entry in eight unset, so -1.0 comes in through the getters too.
     void Fill(QVESimUnitsUnitSystem& u) {
-        QVESimUnitsResult (QVESimUnitsUnitSystem::*setters[])(double) = {
-            &QVESimUnitsUnitSystem::SetmassFactor,
-            &QVESimUnitsUnitSystem::SettimeFactor,
-            &QVESimUnitsUnitSystem::SetelectricCurrentFactor,
-            &QVESimUnitsUnitSystem::SettemperatureFactor,
-            &QVESimUnitsUnitSystem::SetamtOfSubFactor,
-            &QVESimUnitsUnitSystem::SetlumIntensityFactor,
-            &QVESimUnitsUnitSystem::SetangleFactor,
-            &QVESimUnitsUnitSystem::SetsolidAngleFactor,
-            &QVESimUnitsUnitSystem::SetlengtFactor,
-            &QVESimUnitsUnitSystem::SettemperatureOffset};
-        for (auto set : setters) {
-            if (Pick(8) != 0) (u.*set)(Factor());
+        for (const auto& entry : fields::kUnitSystem) {
+            if (Pick(8) != 0) (u.*entry.set)(Factor());
         }
     }
 
     void Fill(QVESimUnitsPhysicalDimension& d) {
-        QVESimUnitsResult (QVESimUnitsPhysicalDimension::*setters[])(double) = {
-            &QVESimUnitsPhysicalDimension::SetmassDim,
-            &QVESimUnitsPhysicalDimension::SettimeDim,
-            &QVESimUnitsPhysicalDimension::SetelectricCurrentDim,
-            &QVESimUnitsPhysicalDimension::SettemperatureDim,
-            &QVESimUnitsPhysicalDimension::SetamtOfSubDim,
-            &QVESimUnitsPhysicalDimension::SetlumIntensityDim,
-            &QVESimUnitsPhysicalDimension::SetangleDim,
-            &QVESimUnitsPhysicalDimension::SetsolidAngleDim,
-            &QVESimUnitsPhysicalDimension::SetlengtDim};
         // Most dimensions in practice have few non-zero exponents; draw both kinds.
         const bool sparse = Pick(2) == 0;
-        for (auto set : setters) {
-            if (!sparse || Pick(3) == 0) (d.*set)(Exponent());
+        for (const auto& field : fields::kDimension) {
+            if (!sparse || Pick(3) == 0) (d.*field.set)(Exponent());
         }
         d.IsTemperatureOffset(Flag());
     }

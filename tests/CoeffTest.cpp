@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "QVESimUnitsUtils.h"
+#include "ValueClassFields.h"
 
 namespace {
 
@@ -202,6 +203,15 @@ TEST(IsSourceTargetUnitSystemSame, NeedsExactProductsOffsetsAndComposedOffset) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSourceTargetUnitSystemSame(c.source, c.target), c.same) << c.what;
+}
+
+TEST(IsSourceTargetUnitSystemSame, ComparesEveryFactorAndTheOffset) {
+    for (const auto& entry : fields::kUnitSystem) {
+        UnitSystem source = SiSystem();
+        (source.*entry.set)(entry.set == &UnitSystem::SettemperatureOffset ? 3.0 : 2.0);
+        EXPECT_FALSE(IsSourceTargetUnitSystemSame(source, SiSystem())) << entry.name;
+        EXPECT_FALSE(IsSourceTargetUnitSystemSame(SiSystem(), source)) << entry.name;
+    }
 }
 
 TEST(IsSourceTargetUnitSystemSame, AgreesWithGetCoeffOnTheComposedOffset) {

@@ -3,9 +3,11 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "QVESimUnitsUtils.h"
 #include "QVEStandIn.h"
+#include "ValueClassFields.h"
 
 namespace {
 
@@ -99,22 +101,13 @@ TEST_F(FieldNavigation, MissingDimensionLeavesTheCallersRecordNotValid) {
 
 // ---- Reading a dimension record ---------------------------------------------------------------
 
-struct QuantityAttributes {
-    const char* name;
-    int denominatorAttribute;
-    double (*get)(Dimension&);
-};
-const QuantityAttributes kQuantities[] = {
-    {"amtOfSub", 0, [](Dimension& d) { return d.GetamtOfSubDim(); }},
-    {"angle", 2, [](Dimension& d) { return d.GetangleDim(); }},
-    {"electricCurrent", 4, [](Dimension& d) { return d.GetelectricCurrentDim(); }},
-    {"lengt", 7, [](Dimension& d) { return d.GetlengtDim(); }},
-    {"lumIntensity", 9, [](Dimension& d) { return d.GetlumIntensityDim(); }},
-    {"mass", 11, [](Dimension& d) { return d.GetmassDim(); }},
-    {"solidAngle", 13, [](Dimension& d) { return d.GetsolidAngleDim(); }},
-    {"temperature", 15, [](Dimension& d) { return d.GettemperatureDim(); }},
-    {"time", 17, [](Dimension& d) { return d.GettimeDim(); }},
-};
+// The quantities in accessor order, the order of their attributes in a record.
+std::vector<fields::DimensionField> InAccessorOrder() {
+    std::vector<fields::DimensionField> quantities;
+    for (std::size_t i : fields::kAccessorOrder) quantities.push_back(fields::kDimension[i]);
+    return quantities;
+}
+const std::vector<fields::DimensionField> kQuantities = InAccessorOrder();
 
 TEST(GetDimensionFromPhysicalDimension, ReadsEachQuantityFromItsOwnPairInOrder) {
     // Distinct pairs per quantity, each numerator a different multiple of its denominator, so a
@@ -183,9 +176,18 @@ TEST(GetDimensionFromPhysicalDimension, FailsAtAZeroDenominatorKeepingEarlierQua
 }
 
 TEST(GetDimensionFromPhysicalDimension, ReadsAnInvalidRecordWithoutTestingIt) {
-    // The stand-in reads 0 from an invalid record, so the first denominator is 0.
+    // A record that is not Valid but still answers its attributes is read like any other.
+    QVECSimDataRecord record = standin::MakeRecord();
+    for (const auto& q : kQuantities) {
+        standin::SetInt(record, q.denominatorAttribute, 2);
+        standin::SetInt(record, q.denominatorAttribute + 1, 1);
+    }
+    standin::SetBool(record, 6, true);
+    standin::SetValid(record, false);
     Dimension d;
-    EXPECT_EQ(QVESimUnitsGetDimensionFromPhysicalDimension(QVECSimDataRecord(), d), E_FAIL);
+    EXPECT_EQ(QVESimUnitsGetDimensionFromPhysicalDimension(record, d), S_OK);
+    for (const auto& q : kQuantities) EXPECT_EQ(q.get(d), 0.5) << q.name;
+    EXPECT_TRUE(d.IsTemperatureOffset());
 }
 
 }  // namespace

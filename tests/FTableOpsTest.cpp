@@ -99,6 +99,12 @@ TEST(ScaleFtables, RejectBadInputLeavingTheTableUntouched) {
         {"cells overflow int", 65536, 65536, 65536, 65536, 0, true},
         {"cells overflow int, per cell", INT_MAX, 2, 2, 2, 2, false},
         {"cells just past INT_MAX", 46341, 46341, 46341, 46341, 0, true},
+        {"exactly INT_MAX + 1 cells", 32768, 65536, 65536, 65536, 0, true},
+        {"exactly INT_MAX + 1 cells, per cell", 65536, 32768, 1, 1, 1, false},
+        {"negative rows of no columns", -1, 0, 0, 0, 0, true},
+        {"no rows of negative columns", 0, -5, 0, 0, 0, true},
+        {"negative rows of no columns, per cell", -1, 0, 0, 0, 0, false},
+        {"no rows of negative columns, per cell", 0, -5, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         const bool holdsValues = c.rows >= 0 && c.columns >= 0 && c.rows * 1LL * c.columns <= 6;
@@ -123,6 +129,32 @@ TEST(ScaleFtables, RejectBadInputLeavingTheTableUntouched) {
         EXPECT_EQ(standin::Calls(table).setData, 0) << c.what;
         EXPECT_EQ(standin::Values(table), before) << c.what;
     }
+}
+
+TEST(ScaleFtable, AttemptsATableOfExactlyIntMaxCells) {
+    // The largest table the interface can count is not rejected: the call goes on to build its
+    // result, here stopped by the first allocation after the two argument copies failing.
+    QVECSimFTable table = standin::MakeShapeOnlyTable(INT_MAX, 1);
+    const QVEBasVector<double> one = Vec({1.0});
+    standin::FailAllocation(3);
+    EXPECT_THROW(QVESimUnitsScaleFtable(table, one, one), std::bad_alloc);
+    standin::FailAllocation(0);
+    EXPECT_EQ(standin::Calls(table).setData, 0);
+}
+
+TEST(ScaleFtables, MakeTheirTableCallsInTheOrderOfTheAlgorithm) {
+    QVECSimFTable perColumn = standin::MakeTable(2, 3, {1, 2, 3, 4, 5, 6});
+    QVESimUnitsScaleFtable(perColumn, Vec({1, 1, 1}), Vec({0, 0, 0}));
+    EXPECT_EQ(standin::Calls(perColumn).sequence, "NumRows NumColumns GetData(6) SetData(6)");
+
+    QVECSimFTable perCell = standin::MakeTable(2, 3, {1, 2, 3, 4, 5, 6});
+    const QVEBasVector<double> ones = Vec({1, 1, 1, 1, 1, 1});
+    QVESimUnitsScaleSpecialFtable(perCell, ones, ones, ones);
+    EXPECT_EQ(standin::Calls(perCell).sequence, "NumRows NumColumns SetData(6)");
+
+    QVECSimFTable empty = standin::MakeTable(0, 4, {});
+    QVESimUnitsScaleFtable(empty, Vec({}), Vec({}));
+    EXPECT_EQ(standin::Calls(empty).sequence, "NumRows NumColumns GetData(0) SetData(0)");
 }
 
 // Fails each allocation of a call in turn, the by-value argument copies' included, until the

@@ -1,59 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
 #include "QVESimUnitsUtils.h"
+#include "ValueClassFields.h"
 
 namespace {
 
 using Dimension = QVESimUnitsPhysicalDimension;
 using UnitSystem = QVESimUnitsUnitSystem;
 
-struct DimensionField {
-    const char* name;
-    QVESimUnitsResult (Dimension::*set)(double);
-    double (*get)(Dimension&);
-};
-
-// Storage order; GettimeDim is not const, so every getter goes through a non-const reference.
-const DimensionField kDimensionFields[] = {
-    {"mass", &Dimension::SetmassDim, [](Dimension& d) { return d.GetmassDim(); }},
-    {"time", &Dimension::SettimeDim, [](Dimension& d) { return d.GettimeDim(); }},
-    {"electricCurrent", &Dimension::SetelectricCurrentDim,
-     [](Dimension& d) { return d.GetelectricCurrentDim(); }},
-    {"temperature", &Dimension::SettemperatureDim,
-     [](Dimension& d) { return d.GettemperatureDim(); }},
-    {"amtOfSub", &Dimension::SetamtOfSubDim, [](Dimension& d) { return d.GetamtOfSubDim(); }},
-    {"lumIntensity", &Dimension::SetlumIntensityDim,
-     [](Dimension& d) { return d.GetlumIntensityDim(); }},
-    {"angle", &Dimension::SetangleDim, [](Dimension& d) { return d.GetangleDim(); }},
-    {"solidAngle", &Dimension::SetsolidAngleDim, [](Dimension& d) { return d.GetsolidAngleDim(); }},
-    {"lengt", &Dimension::SetlengtDim, [](Dimension& d) { return d.GetlengtDim(); }},
-};
-
-struct UnitSystemEntry {
-    const char* name;
-    QVESimUnitsResult (UnitSystem::*set)(double);
-    double (UnitSystem::*get)() const;
-};
-
-// Storage order.
-const UnitSystemEntry kUnitSystemEntries[] = {
-    {"mass", &UnitSystem::SetmassFactor, &UnitSystem::GetmassFactor},
-    {"time", &UnitSystem::SettimeFactor, &UnitSystem::GettimeFactor},
-    {"electricCurrent", &UnitSystem::SetelectricCurrentFactor,
-     &UnitSystem::GetelectricCurrentFactor},
-    {"temperature", &UnitSystem::SettemperatureFactor, &UnitSystem::GettemperatureFactor},
-    {"amtOfSub", &UnitSystem::SetamtOfSubFactor, &UnitSystem::GetamtOfSubFactor},
-    {"lumIntensity", &UnitSystem::SetlumIntensityFactor, &UnitSystem::GetlumIntensityFactor},
-    {"angle", &UnitSystem::SetangleFactor, &UnitSystem::GetangleFactor},
-    {"solidAngle", &UnitSystem::SetsolidAngleFactor, &UnitSystem::GetsolidAngleFactor},
-    {"lengt", &UnitSystem::SetlengtFactor, &UnitSystem::GetlengtFactor},
-    {"temperatureOffset", &UnitSystem::SettemperatureOffset, &UnitSystem::GettemperatureOffset},
-};
+const auto& kDimensionFields = fields::kDimension;
+const auto& kUnitSystemEntries = fields::kUnitSystem;
 
 double Distinct(std::size_t i) { return 2.5 + 10.0 * static_cast<double>(i); }
 
@@ -149,18 +110,23 @@ TEST(UnitSystem, StoresTenValueFlagPairsInStorageOrder) {
     }
 }
 
-TEST(UnitSystem, AcceptsAnyDoubleAndMinusOneReadsAsUnset) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double value : {0.0, -0.0, -3.5, -1.0, std::numeric_limits<double>::infinity()}) {
-        UnitSystem u;
-        EXPECT_EQ(u.SetlengtFactor(value), S_OK);
-        EXPECT_EQ(u.GetlengtFactor(), value);
+TEST(UnitSystem, StoresAnyDoubleBitForBitMinusOneIncluded) {
+    auto bits = [](double x) {
+        std::uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // Each entry first holds another value, so a setter that ignored -1.0 would show.
+    for (const auto& entry : kUnitSystemEntries) {
+        for (double value : {0.0, -0.0, -3.5, -1.0, kInf, kNaN}) {
+            UnitSystem u;
+            (u.*entry.set)(7.0);
+            EXPECT_EQ((u.*entry.set)(value), S_OK);
+            EXPECT_EQ(bits((u.*entry.get)()), bits(value)) << entry.name << " " << value;
+        }
     }
-    UnitSystem u;
-    u.SettemperatureOffset(nan);
-    EXPECT_TRUE(std::isnan(u.GettemperatureOffset()));
-    u.SettemperatureOffset(-1.0);
-    EXPECT_EQ(u.GettemperatureOffset(), UnitSystem().GettemperatureOffset());
 }
 
 TEST(UnitSystem, CopiesReadExactlyAsTheOriginalFlagsIncluded) {

@@ -1,5 +1,6 @@
 // Stand-in for the application's allocator, generic vector and string libraries.
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,27 +18,31 @@ namespace {
 // Each block starts with a header holding its size, so that mem_Free can count it back.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-std::atomic<std::size_t> g_bytesInUse{0};
-std::atomic<std::size_t> g_peak{0};
-std::atomic<long> g_allocations{0};
-std::atomic<long> g_failCountdown{0};
+// The calling thread's books. Bytes in use are signed: a thread that frees blocks another took
+// goes below zero, and the two threads' figures still add up to what is in use.
+struct Books {
+    std::int64_t bytesInUse = 0;
+    std::int64_t peak = 0;
+    long allocations = 0;
+    long failCountdown = 0;
+};
+thread_local Books t_books;
+
+std::size_t AsSize(std::int64_t bytes) { return bytes < 0 ? 0 : static_cast<std::size_t>(bytes); }
 
 }  // namespace
 
 void* mem_OperatorNewTinyThrow(std::size_t bytes) {
-    g_allocations.fetch_add(1);
-    long countdown = g_failCountdown.load();
-    while (countdown > 0 && !g_failCountdown.compare_exchange_weak(countdown, countdown - 1)) {
-    }
-    if (countdown == 1) throw std::bad_alloc();
-    if (bytes > std::numeric_limits<std::size_t>::max() - kHeader) throw std::bad_alloc();
+    Books& books = t_books;
+    ++books.allocations;
+    if (books.failCountdown > 0 && --books.failCountdown == 0) throw std::bad_alloc();
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max()) - kHeader)
+        throw std::bad_alloc();
     void* block = std::malloc(kHeader + bytes);
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &bytes, sizeof bytes);
-    const std::size_t inUse = g_bytesInUse.fetch_add(bytes) + bytes;
-    std::size_t peak = g_peak.load();
-    while (inUse > peak && !g_peak.compare_exchange_weak(peak, inUse)) {
-    }
+    books.bytesInUse += static_cast<std::int64_t>(bytes);
+    if (books.bytesInUse > books.peak) books.peak = books.bytesInUse;
     return static_cast<unsigned char*>(block) + kHeader;
 }
 
@@ -46,16 +51,16 @@ void mem_Free(void* memory) {
     unsigned char* block = static_cast<unsigned char*>(memory) - kHeader;
     std::size_t bytes;
     std::memcpy(&bytes, block, sizeof bytes);
-    g_bytesInUse.fetch_sub(bytes);
+    t_books.bytesInUse -= static_cast<std::int64_t>(bytes);
     std::free(block);
 }
 
 namespace standin {
-std::size_t BytesInUse() { return g_bytesInUse.load(); }
-std::size_t PeakBytesInUse() { return g_peak.load(); }
-void ResetPeak() { g_peak.store(g_bytesInUse.load()); }
-long AllocationCount() { return g_allocations.load(); }
-void FailAllocation(long n) { g_failCountdown.store(n < 0 ? 0 : n); }
+std::size_t BytesInUse() { return AsSize(t_books.bytesInUse); }
+std::size_t PeakBytesInUse() { return AsSize(t_books.peak); }
+void ResetPeak() { t_books.peak = t_books.bytesInUse; }
+long AllocationCount() { return t_books.allocations; }
+void FailAllocation(long n) { t_books.failCountdown = n < 0 ? 0 : n; }
 }  // namespace standin
 
 // ---- QVEBasVectorGeneric ----------------------------------------------------------------------

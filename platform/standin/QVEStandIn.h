@@ -29,13 +29,16 @@ QVECSimFTable MakeShapeOnlyTable(int rows, int columns);
 // The table's values as they stand, in row-major order.
 std::vector<double> Values(const QVECSimFTable& table);
 
-// What has been asked of a table since it was made.
+// What has been asked of a table since it was made. `sequence` lists every call in order,
+// separated by blanks: "NumRows", "NumColumns", "GetData(6)" (its count), "SetData(6)" (the
+// vector's size), "ColumnLabel(2)" (the column).
 struct TableCalls {
     int getData = 0;
     int setData = 0;
     int columnLabel = 0;
     int lastGetDataCount = -1;
     int lastSetDataSize = -1;
+    std::string sequence;
 };
 TableCalls Calls(const QVECSimFTable& table);
 
@@ -43,6 +46,9 @@ TableCalls Calls(const QVECSimFTable& table);
 
 // A new, Valid record without attributes or referents. Attributes not set read 0 and false.
 QVECSimDataRecord MakeRecord();
+// Makes a record report Valid() as `valid`; its attributes and referents still read as before,
+// as a stale record of the application's may.
+void SetValid(const QVECSimDataRecord& record, bool valid);
 void SetInt(const QVECSimDataRecord& record, int attribute, int value);
 void SetBool(const QVECSimDataRecord& record, int attribute, bool value);
 // Makes `from` refer to `to` under `typeIndex` (see ads_CoreFragmentTypeIndex).
@@ -66,20 +72,25 @@ struct ServiceFactors {
 };
 QVECSrvUnitSystem MakeServiceUnitSystem(const ServiceFactors& factors);
 
-// The getters called on any service unit system since the last call, in order, by the
-// quantity's name ("Angle", "TemperatureOffset", ...), separated by blanks; clears the log.
+// The getters that the calling thread called on any service unit system since its last call,
+// in order, by the quantity's name ("Angle", "TemperatureOffset", ...), separated by blanks;
+// clears the log. Each thread has a log of its own.
 std::string TakeServiceCallLog();
 
 // ---- Allocator -------------------------------------------------------------------------------
+//
+// The allocator's books are kept per thread, so that threads using it at the same time each see
+// only their own traffic: every figure below is the calling thread's.
 
-// Bytes handed out by mem_OperatorNewTinyThrow and not yet released.
+// Bytes this thread took from mem_OperatorNewTinyThrow less the bytes it gave back through
+// mem_Free (a block freed by another thread counts there).
 std::size_t BytesInUse();
-// The highest BytesInUse since the last ResetPeak (or the start).
+// The highest BytesInUse since the last ResetPeak (or the thread's start).
 std::size_t PeakBytesInUse();
 void ResetPeak();
-// Allocations made so far.
+// Allocations this thread made so far.
 long AllocationCount();
-// Makes the n-th allocation from now (1: the next one) throw std::bad_alloc; 0 cancels.
+// Makes this thread's n-th allocation from now (1: the next one) throw std::bad_alloc; 0 cancels.
 void FailAllocation(long n);
 
 }  // namespace standin

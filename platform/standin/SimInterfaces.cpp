@@ -30,6 +30,14 @@ Shared* Share(Shared* shared) {
     return shared;
 }
 
+// Appends one call to a table's sequence of calls.
+void LogCall(QVECSimFTable::Table& table, const char* call, int argument = -1) {
+    std::string& sequence = table.calls.sequence;
+    if (!sequence.empty()) sequence += ' ';
+    sequence += call;
+    if (argument >= 0) sequence += '(' + std::to_string(argument) + ')';
+}
+
 }  // namespace
 
 // ---- QVECSimFTable ----------------------------------------------------------------------------
@@ -44,13 +52,22 @@ QVECSimFTable& QVECSimFTable::operator=(const QVECSimFTable& other) {
 }
 QVECSimFTable::~QVECSimFTable() { Release(m_table); }
 
-int QVECSimFTable::NumRows() const { return m_table == nullptr ? 0 : m_table->rows; }
-int QVECSimFTable::NumColumns() const { return m_table == nullptr ? 0 : m_table->columns; }
+int QVECSimFTable::NumRows() const {
+    if (m_table == nullptr) return 0;
+    LogCall(*m_table, "NumRows");
+    return m_table->rows;
+}
+int QVECSimFTable::NumColumns() const {
+    if (m_table == nullptr) return 0;
+    LogCall(*m_table, "NumColumns");
+    return m_table->columns;
+}
 
 QVEString QVECSimFTable::ColumnLabel(int column) const {
     if (m_table == nullptr || column < 0 || column >= m_table->columns)
         Misuse("ColumnLabel out of range");
     ++m_table->calls.columnLabel;
+    LogCall(*m_table, "ColumnLabel", column);
     const auto index = static_cast<std::size_t>(column);
     return index < m_table->labels.size() ? m_table->labels[index] : QVEString();
 }
@@ -59,9 +76,11 @@ void QVECSimFTable::GetData(int count, double* destination) const {
     if (m_table == nullptr) Misuse("GetData on a handle without table");
     ++m_table->calls.getData;
     m_table->calls.lastGetDataCount = count;
+    LogCall(*m_table, "GetData", count);
     if (count < 0 || static_cast<std::size_t>(count) > m_table->values.size())
         Misuse("GetData past the table's values");
-    if (count > 0 && destination == nullptr) Misuse("GetData into null");
+    // Held to the strictest reading: a destination must be valid even for no values.
+    if (destination == nullptr) Misuse("GetData into null");
     for (int i = 0; i < count; ++i) destination[i] = m_table->values[static_cast<std::size_t>(i)];
 }
 
@@ -69,6 +88,7 @@ void QVECSimFTable::SetData(const QVEBasVector<double>& values) {
     if (m_table == nullptr) Misuse("SetData on a handle without table");
     ++m_table->calls.setData;
     m_table->calls.lastSetDataSize = values.Size();
+    LogCall(*m_table, "SetData", values.Size());
     m_table->values.assign(static_cast<std::size_t>(values.Size()), 0.0);
     for (int i = 0; i < values.Size(); ++i)
         m_table->values[static_cast<std::size_t>(i)] = values[i];
@@ -86,7 +106,7 @@ QVECSimNavObject& QVECSimNavObject::operator=(const QVECSimNavObject& other) {
 }
 QVECSimNavObject::~QVECSimNavObject() { Release(m_node); }
 
-bool QVECSimNavObject::Valid() const { return m_node != nullptr; }
+bool QVECSimNavObject::Valid() const { return m_node != nullptr && m_node->valid; }
 
 void QVECSimNavObject::Referent(int typeIndex, QVECSimDataRecord& out) const {
     if (m_node != nullptr) {
@@ -127,11 +147,12 @@ int ads_CoreFragmentTypeIndex(int fragment, int type) { return fragment * 1000 +
 // ---- QVECSrvUnitSystem ------------------------------------------------------------------------
 
 namespace {
-std::string g_serviceCalls;
+// Per thread, so that threads reading service unit systems at the same time keep apart logs.
+thread_local std::string t_serviceCalls;
 
 double Logged(const char* quantity, double value) {
-    if (!g_serviceCalls.empty()) g_serviceCalls += ' ';
-    g_serviceCalls += quantity;
+    if (!t_serviceCalls.empty()) t_serviceCalls += ' ';
+    t_serviceCalls += quantity;
     return value;
 }
 }  // namespace
@@ -224,6 +245,7 @@ QVECSimDataRecord MakeRecord() {
 void SetInt(const QVECSimDataRecord& record, int attribute, int value) {
     NodeOf(record).ints[attribute] = value;
 }
+void SetValid(const QVECSimDataRecord& record, bool valid) { NodeOf(record).valid = valid; }
 void SetBool(const QVECSimDataRecord& record, int attribute, bool value) {
     NodeOf(record).bools[attribute] = value;
 }
@@ -238,7 +260,7 @@ QVECSrvUnitSystem MakeServiceUnitSystem(const ServiceFactors& factors) {
 
 std::string TakeServiceCallLog() {
     std::string log;
-    log.swap(g_serviceCalls);
+    log.swap(t_serviceCalls);
     return log;
 }
 

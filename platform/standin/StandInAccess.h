@@ -22,6 +22,7 @@ struct QVECSimFTable::Table {
 
 struct QVECSimNavObject::Node {
     int references = 1;
+    bool valid = true;
     std::map<int, int> ints;
     std::map<int, bool> bools;
     std::map<int, QVECSimDataRecord> referents;

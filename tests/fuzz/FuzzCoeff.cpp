@@ -2,9 +2,10 @@
 // offset and exponent, set or unset.
 //
 // Properties: no undefined behaviour (the sanitizers watch), the coefficient and offset have the
-// bits of the plain evaluation (NaN where it gives NaN), and the identity check says exactly what
-// its rules say.
+// bits of the plain evaluation (NaN where it gives NaN), and the identity check is true exactly
+// when the coefficient makes every conversion between the two systems the identity.
 #include "../ReferenceCoeff.h"
+#include "../ValueClassFields.h"
 #include "FuzzInput.h"
 
 namespace {
@@ -12,40 +13,30 @@ namespace {
 using UnitSystem = QVESimUnitsUnitSystem;
 
 void Fill(FuzzInput& in, UnitSystem& u) {
-    QVESimUnitsResult (UnitSystem::*setters[])(double) = {&UnitSystem::SetmassFactor,
-                                                          &UnitSystem::SettimeFactor,
-                                                          &UnitSystem::SetelectricCurrentFactor,
-                                                          &UnitSystem::SettemperatureFactor,
-                                                          &UnitSystem::SetamtOfSubFactor,
-                                                          &UnitSystem::SetlumIntensityFactor,
-                                                          &UnitSystem::SetangleFactor,
-                                                          &UnitSystem::SetsolidAngleFactor,
-                                                          &UnitSystem::SetlengtFactor,
-                                                          &UnitSystem::SettemperatureOffset};
     const unsigned unset = in.Byte() | (in.Byte() << 8u);
     unsigned bit = 1;
-    for (auto set : setters) {
+    for (const auto& entry : fields::kUnitSystem) {
         const double value = in.Double();
-        if (!(unset & bit)) (u.*set)(value);
+        if (!(unset & bit)) (u.*entry.set)(value);
         bit <<= 1;
     }
 }
 
-bool SameByRules(const UnitSystem& s, const UnitSystem& t) {
-    const double products[] = {s.GetamtOfSubFactor() * t.GetamtOfSubFactor(),
-                               s.GetangleFactor() * t.GetangleFactor(),
-                               s.GetelectricCurrentFactor() * t.GetelectricCurrentFactor(),
-                               s.GetlengtFactor() * t.GetlengtFactor(),
-                               s.GetlumIntensityFactor() * t.GetlumIntensityFactor(),
-                               s.GetmassFactor() * t.GetmassFactor(),
-                               s.GetsolidAngleFactor() * t.GetsolidAngleFactor(),
-                               s.GettemperatureFactor() * t.GettemperatureFactor(),
-                               s.GettimeFactor() * t.GettimeFactor()};
-    for (double p : products) {
-        if (!(p == 1.0)) return false;
+// What the identity answer promises, asked of the coefficient itself: every base quantity alone
+// converts with coefficient 1.0, a temperature with an offset converts with coefficient 1.0 and
+// offset 0.0, and the two offsets cancel.
+bool ConvertsAsIdentity(const UnitSystem& s, const UnitSystem& t) {
+    double offset;
+    for (std::size_t i = 0; i < fields::kFactorCount; ++i) {
+        QVESimUnitsPhysicalDimension alone;
+        (alone.*fields::kDimension[i].set)(1.0);
+        if (!(QVESimUnitsGetCoeff(alone, s, t, offset) == 1.0)) return false;
     }
-    return s.GettemperatureOffset() + t.GettemperatureOffset() == 0.0 &&
-           t.GettemperatureFactor() * s.GettemperatureOffset() + t.GettemperatureOffset() == 0.0;
+    QVESimUnitsPhysicalDimension shifted;
+    shifted.SettemperatureDim(1.0);
+    shifted.IsTemperatureOffset(true);
+    if (!(QVESimUnitsGetCoeff(shifted, s, t, offset) == 1.0) || !(offset == 0.0)) return false;
+    return s.GettemperatureOffset() + t.GettemperatureOffset() == 0.0;
 }
 
 }  // namespace
@@ -53,15 +44,7 @@ bool SameByRules(const UnitSystem& s, const UnitSystem& t) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     QVESimUnitsPhysicalDimension d;
-    d.SetamtOfSubDim(in.Double());
-    d.SetangleDim(in.Double());
-    d.SetelectricCurrentDim(in.Double());
-    d.SetlengtDim(in.Double());
-    d.SetlumIntensityDim(in.Double());
-    d.SetmassDim(in.Double());
-    d.SetsolidAngleDim(in.Double());
-    d.SettemperatureDim(in.Double());
-    d.SettimeDim(in.Double());
+    for (const auto& field : fields::kDimension) (d.*field.set)(in.Double());
     d.IsTemperatureOffset(in.Bool());
     UnitSystem source, target;
     Fill(in, source);
@@ -72,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double expected = reference::GetCoeff(d, source, target, expectedOffset);
     FUZZ_CHECK(SameDouble(k, expected));
     FUZZ_CHECK(SameDouble(offset, expectedOffset));
-    FUZZ_CHECK(IsSourceTargetUnitSystemSame(source, target) == SameByRules(source, target));
+    FUZZ_CHECK(IsSourceTargetUnitSystemSame(source, target) == ConvertsAsIdentity(source, target));
     return 0;
 }

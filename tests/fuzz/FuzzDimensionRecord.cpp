@@ -1,9 +1,12 @@
 // Reading a field's dimension from the data model, on arbitrary attributes and navigation.
 //
-// Properties: each exponent is numerator / denominator in double; at the first zero denominator
-// the call returns E_FAIL with the earlier quantities stored and nothing after them (the flag
-// included) touched; navigation reports S_OK only with a Valid dimension record and leaves the
+// Properties: each exponent is numerator / denominator rounded once to double (checked in exact
+// arithmetic); at the first zero denominator the call returns E_FAIL with the earlier quantities
+// stored and nothing after them (the flag included) touched; navigation reports S_OK only with a Valid dimension record and leaves the
 // caller's record alone when the first step finds nothing.
+#include <cmath>
+
+#include "../ValueClassFields.h"
 #include "FuzzInput.h"
 #include "QVESimUnitsUtils.h"
 #include "QVEStandIn.h"
@@ -12,22 +15,34 @@ namespace {
 
 using Dimension = QVESimUnitsPhysicalDimension;
 
-struct Quantity {
-    int denominatorAttribute;
-    QVESimUnitsResult (Dimension::*set)(double);
-    double (*get)(Dimension&);
-};
-const Quantity kQuantities[] = {
-    {0, &Dimension::SetamtOfSubDim, [](Dimension& d) { return d.GetamtOfSubDim(); }},
-    {2, &Dimension::SetangleDim, [](Dimension& d) { return d.GetangleDim(); }},
-    {4, &Dimension::SetelectricCurrentDim, [](Dimension& d) { return d.GetelectricCurrentDim(); }},
-    {7, &Dimension::SetlengtDim, [](Dimension& d) { return d.GetlengtDim(); }},
-    {9, &Dimension::SetlumIntensityDim, [](Dimension& d) { return d.GetlumIntensityDim(); }},
-    {11, &Dimension::SetmassDim, [](Dimension& d) { return d.GetmassDim(); }},
-    {13, &Dimension::SetsolidAngleDim, [](Dimension& d) { return d.GetsolidAngleDim(); }},
-    {15, &Dimension::SettemperatureDim, [](Dimension& d) { return d.GettemperatureDim(); }},
-    {17, &Dimension::SettimeDim, [](Dimension& d) { return d.GettimeDim(); }},
-};
+// The q-th quantity in the order the library reads them.
+const fields::DimensionField& Quantity(int q) {
+    return fields::kDimension[fields::kAccessorOrder[q]];
+}
+
+// Whether `x` is numerator / denominator rounded once to the nearest double, judged in exact
+// integer arithmetic rather than by dividing: x = M x 2^e (M of 53 bits) is that rounding when
+// the quotient lies within half a unit in the last place of x on either side, a quarter below a
+// power of two, where the next double down is nearer. A quotient of 32-bit integers has too few
+// significant bits to fall exactly halfway between two doubles, so ties never arise.
+bool IsRoundedQuotient(double x, int numerator, int denominator) {
+    __int128 n = numerator, d = denominator;
+    if (d < 0) n = -n, d = -d;
+    if (n == 0) return x == 0.0;
+    if (!std::isfinite(x)) return false;
+    if ((n < 0) != (x < 0)) return false;
+    if (n < 0) n = -n, x = -x;
+    int e;
+    const double fraction = std::frexp(x, &e);  // x = fraction x 2^e, fraction in [0.5, 1)
+    const auto m = static_cast<__int128>(std::ldexp(fraction, 53));
+    e -= 53;  // x = m x 2^e exactly; -84 <= e <= -21 for every quotient of 32-bit integers
+    if (e > -21 || e < -84) return false;
+    // Scaled by 4 x 2^-e: x is 4m, half an ulp is 2, a quarter is 1; the quotient is 4n 2^-e / d.
+    const __int128 quotientTimesD = (n * 4) << -e;
+    const __int128 below = (m == (static_cast<__int128>(1) << 52)) ? 1 : 2;
+    return (4 * m - below) * d <= quotientTimesD && quotientTimesD <= (4 * m + 2) * d;
+}
+
 constexpr double kUntouched = -12345.5;
 
 void CheckDimensionRead(FuzzInput& in) {
@@ -39,15 +54,15 @@ void CheckDimensionRead(FuzzInput& in) {
         for (int q = 0; q < 9; ++q) {
             denominators[q] = in.Int();
             numerators[q] = in.Int();
-            standin::SetInt(record, kQuantities[q].denominatorAttribute, denominators[q]);
-            standin::SetInt(record, kQuantities[q].denominatorAttribute + 1, numerators[q]);
+            standin::SetInt(record, Quantity(q).denominatorAttribute, denominators[q]);
+            standin::SetInt(record, Quantity(q).denominatorAttribute + 1, numerators[q]);
         }
         flag = in.Bool();
         standin::SetBool(record, 6, flag);
     }
 
     Dimension d;
-    for (const Quantity& q : kQuantities) (d.*q.set)(kUntouched);
+    for (const auto& q : fields::kDimension) (d.*q.set)(kUntouched);
     d.IsTemperatureOffset(!flag);
     const QVESimUnitsResult result = QVESimUnitsGetDimensionFromPhysicalDimension(record, d);
 
@@ -55,13 +70,11 @@ void CheckDimensionRead(FuzzInput& in) {
         if (denominators[q] == 0) {
             FUZZ_CHECK(result == E_FAIL);
             for (int later = q; later < 9; ++later)
-                FUZZ_CHECK(kQuantities[later].get(d) == kUntouched);
+                FUZZ_CHECK(Quantity(later).get(d) == kUntouched);
             FUZZ_CHECK(d.IsTemperatureOffset() == !flag);
             return;
         }
-        const double expected =
-            static_cast<double>(numerators[q]) / static_cast<double>(denominators[q]);
-        FUZZ_CHECK(kQuantities[q].get(d) == expected);
+        FUZZ_CHECK(IsRoundedQuotient(Quantity(q).get(d), numerators[q], denominators[q]));
     }
     FUZZ_CHECK(result == S_OK);
     FUZZ_CHECK(d.IsTemperatureOffset() == flag);
