@@ -118,7 +118,8 @@ bool ConvertToMillimetreTonneSecond(MaterialModel& model, std::ostream& log) {
         scales[static_cast<std::size_t>(column)] = coefficient;
         shifts[static_cast<std::size_t>(column)] = offset;
         log << "  " << std::left << std::setw(12) << label << " column " << column << ": value x "
-            << std::setprecision(10) << coefficient << " + " << offset << "\n";
+            << std::setprecision(10) << coefficient << (offset < 0.0 ? " - " : " + ")
+            << (offset < 0.0 ? -offset : offset) << "\n";
     }
 
     QVEBasVector<double> scale, shift;

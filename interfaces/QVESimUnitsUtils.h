@@ -1,6 +1,12 @@
 // The free functions of QVESimUnitsUtils: conversion coefficients between unit systems,
 // filling the value classes from the application's data model, rescaling function tables and
 // finding their columns.
+//
+// Threads: the library keeps no state, so every function may be called concurrently from any
+// number of threads on distinct objects, and on shared value objects (dimensions, unit systems,
+// vectors) that no thread modifies meanwhile. Calls that share a data-model object (a table, a
+// record, a service unit system) are exactly as safe as that object's own operations are when
+// called concurrently.
 #ifndef QVESIMUNITSUTILS_H
 #define QVESIMUNITSUTILS_H
 

@@ -202,13 +202,17 @@ void FactorsInAccessorOrder(const QVESimUnitsUnitSystem& system, double (&factor
 //   pow(1.0, y) is 1.0 for every y but a signalling NaN, so a NaN exponent still goes to pow;
 //   pow(x, 1.0) is x.
 // Any other shortcut, such as x * x for an exponent of 2, can differ from pow in the last bit.
+// Not std::isnan: libstdc++ gives it default visibility, so a build that does not inline it
+// (clang at -O0) would export it from the library.
+bool IsNaN(double x) { return x != x; }
+
 double PowerProduct(const double (&factors)[kQuantities], const double (&exponents)[kQuantities]) {
     double product = 1.0;
     for (int i = 0; i < kQuantities; ++i) {
         const double factor = factors[i];
         const double exponent = exponents[i];
-        if (exponent == 0.0 && !std::isnan(factor)) continue;
-        if (factor == 1.0 && !std::isnan(exponent)) continue;
+        if (exponent == 0.0 && !IsNaN(factor)) continue;
+        if (factor == 1.0 && !IsNaN(exponent)) continue;
         const double power = exponent == 1.0 ? factor : std::pow(factor, exponent);
         product = power * product;
     }

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+// Installed users may name the header with its folder or without.
+#include <QVESimUnitsUtils/QVESimUnitsUtils.h>
+
 #include "QVESimUnitsUtils.h"
 #include "QVEStandIn.h"
 

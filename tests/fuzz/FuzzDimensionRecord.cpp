@@ -2,8 +2,8 @@
 //
 // Properties: each exponent is numerator / denominator rounded once to double (checked in exact
 // arithmetic); at the first zero denominator the call returns E_FAIL with the earlier quantities
-// stored and nothing after them (the flag included) touched; navigation reports S_OK only with a Valid dimension record and leaves the
-// caller's record alone when the first step finds nothing.
+// stored and nothing after them (the flag included) touched; navigation reports S_OK only with a
+// Valid dimension record and leaves the caller's record alone when the first step finds nothing.
 #include <cmath>
 
 #include "../ValueClassFields.h"
