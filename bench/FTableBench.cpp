@@ -1,10 +1,17 @@
-// Speed and memory of table rescaling, against the data movement any implementation through the
-// data model's interface performs (the floor), and beside UDUNITS-2 converting the same number
-// of doubles in bulk without a data model.
+// Speed and memory of table rescaling.
+//
+// Each rescaling is held against the floor that the interface itself imposes on any
+// implementation: per column, one GetData into scratch, a result vector of R x C built with
+// PushBack (the only way to fill a QVEBasVector) and one SetData; per cell, one SetData of the
+// by-value values copy. Beside them, per cell of the table: memcpy of the doubles, the first
+// touch of a fresh block (its page faults), the PushBack loop, and UDUNITS-2's
+// cv_convert_doubles on the same doubles, from 10^3 to 10^8 cells, so that a reader sees how
+// the cost grows and where the time goes.
 #include <benchmark/benchmark.h>
 #include <udunits2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,13 +25,16 @@ namespace {
 struct Shape {
     int rows, columns;
 };
-// 10^3, 10^5 and 10^7 cells, each wide (many columns) and tall (ten columns).
-const Shape kShapes[] = {{10, 100},   {100, 10},     {100, 1000},
-                         {10000, 10}, {1000, 10000}, {1000000, 10}};
+// Ten columns from 10^3 to 10^8 cells, and wide tables of 10^3, 10^5 and 10^7 cells.
+const Shape kTall[] = {{100, 10},    {1000, 10},    {10000, 10},
+                       {100000, 10}, {1000000, 10}, {10000000, 10}};
+const Shape kWide[] = {{10, 100}, {100, 1000}, {1000, 10000}};
 
-QVEBasVector<double> Filled(int size, double value) {
+long Cells(const benchmark::State& state) { return state.range(0) * state.range(1); }
+
+QVEBasVector<double> Filled(long size, double value) {
     QVEBasVector<double> v;
-    for (int i = 0; i < size; ++i) v.PushBack(value + 1e-3 * (i % 7));
+    for (long i = 0; i < size; ++i) v.PushBack(value + 1e-3 * static_cast<double>(i % 7));
     return v;
 }
 
@@ -35,7 +45,7 @@ QVECSimFTable MakeTable(int rows, int columns) {
     return standin::MakeTable(rows, columns, values);
 }
 
-// The floors: the same signatures, the same table calls, the values moved unchanged.
+// The interface floors: the same signatures and table calls, the values moved unchanged.
 void ScaleFtableFloor(QVECSimFTable table, QVEBasVector<double>, QVEBasVector<double>) {
     const int cells = table.NumRows() * table.NumColumns();
     auto* scratch = static_cast<double*>(
@@ -49,17 +59,16 @@ void ScaleFtableFloor(QVECSimFTable table, QVEBasVector<double>, QVEBasVector<do
 
 void ScaleSpecialFtableFloor(QVECSimFTable table, QVEBasVector<double>, QVEBasVector<double>,
                              QVEBasVector<double> values) {
-    const int cells = table.NumRows() * table.NumColumns();
-    QVEBasVector<double> result;
-    for (int i = 0; i < cells; ++i) result.PushBack(values[i]);
-    table.SetData(result);
+    table.NumRows();
+    table.NumColumns();
+    table.SetData(values);
 }
 
 // Reports the peak of heap the call takes beyond its by-value arguments, as a multiple of the
 // table's bytes.
 template <class Call>
-void CountPeak(benchmark::State& state, std::size_t argumentBytes, std::size_t tableBytes,
-               Call call) {
+void CountPeak(benchmark::State& state, std::size_t argumentBytes, Call call) {
+    const std::size_t tableBytes = sizeof(double) * static_cast<std::size_t>(Cells(state));
     const std::size_t before = standin::BytesInUse();
     standin::ResetPeak();
     call();
@@ -76,16 +85,14 @@ void BM_PerColumn(benchmark::State& state) {
     const QVEBasVector<double> shift = Filled(columns, 0.5);
     auto call = [&] { (kFloor ? ScaleFtableFloor : QVESimUnitsScaleFtable)(table, scale, shift); };
     for (auto _ : state) call();
-    const std::size_t tableBytes =
-        sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    CountPeak(state, 2 * sizeof(double) * static_cast<std::size_t>(columns), tableBytes, call);
-    state.SetItemsProcessed(state.iterations() * rows * columns);
+    CountPeak(state, 2 * sizeof(double) * static_cast<std::size_t>(columns), call);
+    state.SetItemsProcessed(state.iterations() * Cells(state));
 }
 
 template <bool kFloor>
 void BM_PerCell(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0)), columns = static_cast<int>(state.range(1));
-    const int cells = rows * columns;
+    const long cells = Cells(state);
     QVECSimFTable table = MakeTable(rows, columns);
     const QVEBasVector<double> scale = Filled(cells, -1.0);
     const QVEBasVector<double> shift = Filled(cells, 0.5);
@@ -95,14 +102,47 @@ void BM_PerCell(benchmark::State& state) {
                                                                            values);
     };
     for (auto _ : state) call();
-    const std::size_t tableBytes = sizeof(double) * static_cast<std::size_t>(cells);
-    CountPeak(state, 3 * tableBytes, tableBytes, call);
+    CountPeak(state, 3 * sizeof(double) * static_cast<std::size_t>(cells), call);
+    state.SetItemsProcessed(state.iterations() * cells);
+}
+
+// Copying the doubles into a block that is already mapped.
+void BM_Memcpy(benchmark::State& state) {
+    const auto cells = static_cast<std::size_t>(Cells(state));
+    std::vector<double> in(cells, 1.5), out(cells);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), cells * sizeof(double));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Cells(state));
+}
+
+// Writing every double of a block fresh from the allocator: the page faults of a new vector.
+void BM_FreshBlock(benchmark::State& state) {
+    const auto cells = static_cast<std::size_t>(Cells(state));
+    for (auto _ : state) {
+        auto* block = static_cast<double*>(mem_OperatorNewTinyThrow(cells * sizeof(double)));
+        for (std::size_t i = 0; i < cells; ++i) block[i] = 1.5;
+        benchmark::DoNotOptimize(block);
+        mem_Free(block);
+    }
+    state.SetItemsProcessed(state.iterations() * Cells(state));
+}
+
+// Building a QVEBasVector of the table's size with PushBack.
+void BM_PushBack(benchmark::State& state) {
+    const long cells = Cells(state);
+    for (auto _ : state) {
+        QVEBasVector<double> v;
+        for (long i = 0; i < cells; ++i) v.PushBack(1.5);
+        benchmark::DoNotOptimize(v[0]);
+    }
     state.SetItemsProcessed(state.iterations() * cells);
 }
 
 // UDUNITS-2 converting the same number of doubles, pounds-force per square inch to megapascals.
 void BM_Udunits(benchmark::State& state) {
-    const std::size_t cells = static_cast<std::size_t>(state.range(0) * state.range(1));
+    const auto cells = static_cast<std::size_t>(Cells(state));
     ut_set_error_message_handler(ut_ignore);
     ut_system* system = ut_read_xml(nullptr);
     ut_unit* from = system ? ut_parse(system, "lbf/in^2", UT_ASCII) : nullptr;
@@ -116,7 +156,7 @@ void BM_Udunits(benchmark::State& state) {
             cv_convert_doubles(converter, in.data(), cells, out.data());
             benchmark::DoNotOptimize(out.data());
         }
-        state.SetItemsProcessed(state.iterations() * static_cast<long>(cells));
+        state.SetItemsProcessed(state.iterations() * Cells(state));
     }
     cv_free(converter);
     ut_free(from);
@@ -124,44 +164,73 @@ void BM_Udunits(benchmark::State& state) {
     ut_free_system(system);
 }
 
-std::string Name(const char* base, const Shape& s) {
-    return std::string(base) + "/" + std::to_string(s.rows) + "/" + std::to_string(s.columns);
+std::string Name(const std::string& base, const Shape& s) {
+    return base + "/" + std::to_string(s.rows) + "/" + std::to_string(s.columns);
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&), const Shape& s) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Args({s.rows, s.columns})
+        ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const Shape& s : kShapes) {
-        auto reg = [&](const char* base, void (*fn)(benchmark::State&)) {
-            benchmark::RegisterBenchmark(base, fn)
-                ->Args({s.rows, s.columns})
-                ->Unit(benchmark::kMicrosecond);
-        };
-        reg("ScaleFtable", BM_PerColumn<false>);
-        reg("ScaleFtableFloor", BM_PerColumn<true>);
-        reg("ScaleSpecialFtable", BM_PerCell<false>);
-        reg("ScaleSpecialFtableFloor", BM_PerCell<true>);
-        reg("UdunitsConvertDoubles", BM_Udunits);
+    std::vector<Shape> shapes(std::begin(kTall), std::end(kTall));
+    shapes.insert(shapes.end(), std::begin(kWide), std::end(kWide));
+    for (const Shape& s : shapes) {
+        Register("ScaleFtable", BM_PerColumn<false>, s);
+        Register("ScaleFtableFloor", BM_PerColumn<true>, s);
+        Register("ScaleSpecialFtable", BM_PerCell<false>, s);
+        Register("ScaleSpecialFtableFloor", BM_PerCell<true>, s);
     }
-    benchmark::Initialize(&argc, argv);
+    for (const Shape& s : kTall) {
+        Register("Memcpy", BM_Memcpy, s);
+        Register("FreshBlock", BM_FreshBlock, s);
+        Register("PushBack", BM_PushBack, s);
+        Register("UdunitsConvertDoubles", BM_Udunits, s);
+    }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarks(argc, argv, reporter);
 
-    std::printf("\n%-14s %-12s %10s %10s %10s %10s\n", "function", "rows x cols", "to floor",
-                "to udunits", "peak/table", "floor peak");
-    for (const Shape& s : kShapes) {
+    std::printf(
+        "\nTime over the interface floor, median [min - max] over repetitions; peak of "
+        "extra heap over the table's bytes\n");
+    std::printf("%-19s %-17s %-24s %10s %10s\n", "function", "rows x columns", "to floor",
+                "peak/table", "floor peak");
+    for (const Shape& s : shapes) {
         for (const char* function : {"ScaleFtable", "ScaleSpecialFtable"}) {
-            const std::string name = Name(function, s);
-            const std::string floor = Name((std::string(function) + "Floor").c_str(), s);
-            const std::string udunits = Name("UdunitsConvertDoubles", s);
-            const double t = reporter.Time(name);
-            if (t <= 0.0) continue;
-            const double tf = reporter.Time(floor), tu = reporter.Time(udunits);
-            std::printf("%-18s %7d x %-7d %8.3f %10.1f %10.2f %10.2f\n", function, s.rows,
-                        s.columns, tf > 0 ? t / tf : 0.0, tu > 0 ? t / tu : 0.0,
-                        reporter.Counter(name, "peak_x_table"),
+            const std::string name = Name(function, s),
+                              floor = Name(std::string(function) + "Floor", s);
+            const RatioReporter::Spread r = reporter.RatioOf(name, floor);
+            if (!r.Valid()) continue;
+            char ratio[64];
+            std::snprintf(ratio, sizeof ratio, "%.2f [%.2f - %.2f]", r.median, r.min, r.max);
+            std::printf("%-19s %8d x %-6d %-24s %10.2f %10.2f\n", function, s.rows, s.columns,
+                        ratio, reporter.Counter(name, "peak_x_table"),
                         reporter.Counter(floor, "peak_x_table"));
         }
+    }
+
+    const char* columns[] = {
+        "ScaleFtable", "ScaleFtableFloor", "ScaleSpecialFtable", "ScaleSpecialFtableFloor",
+        "Memcpy",      "FreshBlock",       "PushBack",           "UdunitsConvertDoubles"};
+    std::printf("\nNanoseconds per cell, median over repetitions (ten columns)\n%10s", "cells");
+    for (const char* c : columns) std::printf(" %12.12s", c);
+    std::printf("\n");
+    for (const Shape& s : kTall) {
+        const double cells = static_cast<double>(s.rows) * s.columns;
+        std::printf("%10.0e", cells);
+        for (const char* c : columns) {
+            const RatioReporter::Spread t = reporter.Time(Name(c, s));
+            if (t.Valid()) {
+                std::printf(" %12.3f", t.median * 1e3 / cells);  // microseconds per run
+            } else {
+                std::printf(" %12s", "-");
+            }
+        }
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -144,9 +144,8 @@ BENCHMARK(BM_Udunits_ThermalConductivity);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarks(argc, argv, reporter);
     reporter.PrintRatios(
         "Speed-ups (higher is faster for the library)",
         {{"reference / library, typical dimensions", "BM_Reference_Typical", "BM_Library_Typical"},

@@ -125,7 +125,6 @@ const UnitDefinition kUnitDefinitions[] = {
     {"deg", UnitKind::Angle, "pi/180", "0", "pi / 180 rad"},
     {"sr", UnitKind::SolidAngle, "1", "0", "steradian"},
 };
-constexpr std::size_t kUnitCount = std::size(kUnitDefinitions);
 
 // The units with their doubles, and their exact values for deriving systems from them.
 struct Table {

@@ -176,7 +176,13 @@ Conversion Convert(std::string_view input, const ConvertOptions& options,
         std::sort(columns.begin(), columns.end(),
                   [](const Column& a, const Column& b) { return a.field < b.field; });
 
-        // The rows: each cell of a converted column read as a number.
+        // The rows: each cell of a converted column read as a number. Room for them all is
+        // made at once, from the count of line ends, so that the vectors do not grow by copying.
+        const auto lineEnds =
+            static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
+        for (auto* v : {&conversion.begins, &conversion.ends})
+            v->reserve(lineEnds * columns.size());
+        conversion.read.reserve(lineEnds * columns.size());
         ProgressTicker ticker(progress, "reading", input.size());
         int rows = 0;
         while (reader.Next(fields)) {
@@ -196,8 +202,9 @@ Conversion Convert(std::string_view input, const ConvertOptions& options,
                                      ": empty cell (--allow-empty passes empty cells through)");
                 }
                 if (!empty) {
-                    const std::string text =
-                        field.quoted ? csv::Value(input, field) : std::string(raw);
+                    std::string unquoted;
+                    if (field.quoted) unquoted = csv::Value(input, field);
+                    const std::string_view text = field.quoted ? std::string_view(unquoted) : raw;
                     if (!ParseNumber(text, value)) {
                         throw InputError("line " + std::to_string(reader.RecordLine()) +
                                          ", column " + Quoted(labels[c.field]) + ": " +
@@ -229,10 +236,8 @@ Conversion Convert(std::string_view input, const ConvertOptions& options,
             shift.PushBack(0.0);
         }
         bool changes = false;
-        conversion.coefficients.resize(options.columns.size());
         for (std::size_t r = 0; r < options.columns.size(); ++r) {
             const Coefficient k = CoefficientBetween(dimensions[r], systems);
-            conversion.coefficients[r] = k;
             int position = -1;
             bool found = false;
             QVESimUnitsGetColumnPosInFTable(table, options.columns[r].label.c_str(), position,

@@ -59,7 +59,6 @@ struct Conversion {
     // The converted cells in input order: where each lies, its value as read and as converted.
     std::vector<std::size_t> begins, ends;
     std::vector<double> read, converted;
-    std::vector<Coefficient> coefficients;  // one per requested column, in request order
 };
 
 // Reads the CSV table `input` and converts the requested columns. Every check is made here,

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -32,13 +34,17 @@ std::string ReadInput(const std::string& path) {
     const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const std::string name = standardInput ? "standard input" : path;
     if (fd < 0) throw InputError("cannot read " + name + ": " + std::strerror(errno));
+    // Read straight into the string: a regular file's size is known up front, and anything
+    // else grows the string as it comes.
     std::string data;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        data.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
+    std::size_t room = 1 << 16;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<std::size_t>(info.st_size) + 1;
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (data.size() < size + 1) data.resize(std::max(room, 2 * data.size()));
+        const ssize_t got = read(fd, data.data() + size, data.size() - size);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -46,9 +52,10 @@ std::string ReadInput(const std::string& path) {
             if (!standardInput) close(fd);
             throw InputError("cannot read " + name + ": " + std::strerror(error));
         }
-        data.append(chunk, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     if (!standardInput) close(fd);
+    data.resize(size);
     return data;
 }
 
@@ -79,8 +86,17 @@ class ProgressLine {
     Clock::time_point m_start, m_last;
 };
 
+// The temporary output file while it exists, for the signal handler to remove.
+volatile sig_atomic_t g_haveTemporary = 0;
+char g_temporary[4096];
+
+extern "C" void RemoveTemporaryAndExit(int number) {
+    if (g_haveTemporary) unlink(g_temporary);
+    _exit(128 + number);
+}
+
 // Where the converted table goes: standard output, or a temporary file beside the output that
-// is renamed into place only once everything is written.
+// is renamed into place only once everything is written. Interrupted, it leaves nothing behind.
 class Output {
   public:
     explicit Output(const std::string& path) : m_path(path) {
@@ -98,6 +114,12 @@ class Output {
             m_temporary.clear();
             throw WriteError("cannot write " + path + ": " + std::strerror(error));
         }
+        if (m_temporary.size() < sizeof g_temporary) {
+            std::memcpy(g_temporary, m_temporary.c_str(), m_temporary.size() + 1);
+            g_haveTemporary = 1;
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                std::signal(signal, RemoveTemporaryAndExit);
+        }
         // The mode a new file gets, not mkstemp's private 0600.
         const mode_t mask = umask(0);
         umask(mask);
@@ -110,6 +132,7 @@ class Output {
         if (m_temporary.empty()) return;
         std::fclose(m_file);
         unlink(m_temporary.c_str());
+        g_haveTemporary = 0;
     }
 
     void Write(std::string_view bytes) {
@@ -124,9 +147,11 @@ class Output {
         if (closed != 0 || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
             const int error = errno;
             unlink(m_temporary.c_str());
+            g_haveTemporary = 0;
             m_temporary.clear();
             throw WriteError("cannot write " + m_path + ": " + std::strerror(error));
         }
+        g_haveTemporary = 0;
         m_temporary.clear();
     }
 

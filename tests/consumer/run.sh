@@ -13,6 +13,9 @@ echo "== find_package"
 cmake -S "$source_dir" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/consumer"
+[ ! -x "$work/cmake-build/consumer-catalog" ] || "$work/cmake-build/consumer-catalog"
+[ ! -x "$work/prefix/bin/qvesimunits" ] ||
+    "$work/prefix/bin/qvesimunits" coefficient stress in-lbf-s-degF mm-t-s-degC
 
 echo "== pkg-config"
 pc_dir=$(dirname "$(find "$work/prefix" -name QVESimUnitsUtils.pc)")
