@@ -150,7 +150,7 @@ Conversion Convert(std::string_view input, const ConvertOptions& options,
 
         // The requested columns, in the order they stand in a row.
         struct Column {
-            std::size_t field, request;
+            std::size_t field;
         };
         std::vector<Column> columns;
         for (std::size_t r = 0; r < options.columns.size(); ++r) {
@@ -171,7 +171,7 @@ Conversion Convert(std::string_view input, const ConvertOptions& options,
                 if (c.field == field)
                     throw InputError("--column " + Quoted(label) + " is given twice");
             }
-            columns.push_back({field, r});
+            columns.push_back({field});
         }
         std::sort(columns.begin(), columns.end(),
                   [](const Column& a, const Column& b) { return a.field < b.field; });

@@ -25,8 +25,7 @@ bool Reader::Next(std::vector<Field>& fields) {
                         : static_cast<std::size_t>(static_cast<const char*>(quote) - data);
                 for (std::size_t i = p; i < next; ++i) m_line += data[i] == '\n';
                 if (next == size) {
-                    throw CsvError(openingLine, "unterminated quoted field starting on line " +
-                                                    std::to_string(openingLine));
+                    throw CsvError(openingLine, "unterminated quoted field");
                 }
                 p = next + 1;
                 if (p < size && data[p] == '"') {
@@ -37,8 +36,7 @@ bool Reader::Next(std::vector<Field>& fields) {
             }
             if (p < size && data[p] != m_delimiter && data[p] != '\n' &&
                 !(data[p] == '\r' && p + 1 < size && data[p + 1] == '\n')) {
-                throw CsvError(m_line, "text after the closing quote of a field on line " +
-                                           std::to_string(m_line));
+                throw CsvError(m_line, "text after the closing quote of a field");
             }
         } else {
             while (p < size) {

@@ -12,7 +12,7 @@
 namespace qvesimunits::csv {
 
 // Bad CSV: an unterminated quoted field, or text after a closing quote. `line` is the line, from
-// 1, where the trouble is.
+// 1, where the trouble is: where the unterminated field opens, or where the stray text stands.
 class CsvError : public std::runtime_error {
   public:
     CsvError(std::size_t line, const std::string& what) : std::runtime_error(what), m_line(line) {}
