@@ -31,7 +31,7 @@ std::vector<double> Values(const QVECSimFTable& table);
 
 // What has been asked of a table since it was made. `sequence` lists every call in order,
 // separated by blanks: "NumRows", "NumColumns", "GetData(6)" (its count), "SetData(6)" (the
-// vector's size), "ColumnLabel(2)" (the column).
+// vector's size), "ColumnLabel(2)" (the column); it stops growing at 64 KiB.
 struct TableCalls {
     int getData = 0;
     int setData = 0;

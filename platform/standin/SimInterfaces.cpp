@@ -30,9 +30,12 @@ Shared* Share(Shared* shared) {
     return shared;
 }
 
-// Appends one call to a table's sequence of calls.
+// Appends one call to a table's sequence of calls. A table used over and over, as in a
+// benchmark, stops logging at kMaxSequence characters rather than grow without end.
+constexpr std::size_t kMaxSequence = 1 << 16;
 void LogCall(QVECSimFTable::Table& table, const char* call, int argument = -1) {
     std::string& sequence = table.calls.sequence;
+    if (sequence.size() >= kMaxSequence) return;
     if (!sequence.empty()) sequence += ' ';
     sequence += call;
     if (argument >= 0) sequence += '(' + std::to_string(argument) + ')';

@@ -152,8 +152,8 @@ TEST(CatalogSystems, SourceAndTargetEntriesAreRoundedOnceFromExactValues) {
 }
 
 TEST(CatalogSystems, SetEveryEntrySoNoneReadsAsUnset) {
-    // A unit system with every entry set copies them all; an unset one reads -1.0 in its copy
-    // too, so a copy made field by field through the setters shows which were set.
+    // Each entry is stored with a flag saying whether a setter set it (the layout UnitModelTest
+    // pins), which tells an entry set to -1.0 from one left unset.
     for (const char* name : {"SI", "in-lbf-s-degF", "mm-t-s-degC,angle=deg,current=mA"}) {
         for (const QVESimUnitsUnitSystem& u :
              {qvesimunits::SourceSystem(name), qvesimunits::TargetSystem(name)}) {
