@@ -1,153 +1,58 @@
-// The catalogue of units, unit systems and quantities.
-//
-// Each unit is defined exactly, as a product and quotient of decimal numbers (and pi, to 40
-// digits, for the degree), and every double the catalogue hands out is rounded once from exact
-// rational arithmetic (GMP): a derived factor such as the slinch, lbf s^2 / in, is not the
-// product of already rounded doubles.
-#include <gmpxx.h>
-
+// The catalogue: units, prefixes and quantities read from the definitions of units.txt (built into
+// the library) and from users' definitions, unit systems named by their units, and conversions.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <limits>
-#include <string>
+#include <optional>
+#include <unordered_map>
 
+#include "Expression.h"
 #include "QVESimUnitsCatalog.h"
+#include "ShownText.h"
 
 namespace qvesimunits {
 
 namespace detail {
 
-// pi to 40 significant digits: far more than a double's rounding needs.
-constexpr const char* kPi = "3.141592653589793238462643383279502884197";
+extern const char kBuiltinDefinitions[];  // units.txt, built in by CMake
 
-// An exact decimal such as "0.45359237", or "pi", as a rational.
-mpq_class Decimal(std::string_view text) {
-    if (text == "pi") return Decimal(kPi);
-    const std::size_t point = text.find('.');
-    std::string digits(text.substr(0, point));
-    std::size_t decimals = 0;
-    if (point != std::string_view::npos) {
-        digits += text.substr(point + 1);
-        decimals = text.size() - point - 1;
+struct Entry {
+    std::string name;
+    std::vector<std::string> aliases;
+    std::string definition, description;
+    UnitValue value;
+    bool prefixes = false;
+    bool userDefined = false;
+};
+
+struct Prefix {
+    std::vector<std::string> symbols;
+    std::string name;
+    Magnitude factor;
+};
+
+struct QuantityEntry {
+    QuantityInfo info;
+    Dimension dimension;
+};
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
     }
-    mpz_class numerator(digits, 10);
-    mpz_class denominator;
-    mpz_ui_pow_ui(denominator.get_mpz_t(), 10, decimals);
-    mpq_class q(numerator, denominator);
-    q.canonicalize();
-    return q;
-}
-
-// An exact value written as decimals joined by '*' and '/', evaluated from left to right:
-// "0.45359237*9.80665/0.0254".
-mpq_class Exact(std::string_view expression) {
-    mpq_class value = 1;
-    char operation = '*';
-    while (!expression.empty()) {
-        const std::size_t end = expression.find_first_of("*/");
-        const mpq_class term = Decimal(expression.substr(0, end));
-        if (operation == '*') {
-            value *= term;
-        } else {
-            value /= term;
-        }
-        if (end == std::string_view::npos) break;
-        operation = expression[end];
-        expression.remove_prefix(end + 1);
-    }
-    return value;
-}
-
-// The double nearest to q, ties to even.
-double Nearest(const mpq_class& q) {
-    const double truncated = q.get_d();  // GMP rounds towards zero
-    if (mpq_class(truncated) == q) return truncated;
-    const double away = std::nextafter(truncated, q > 0 ? std::numeric_limits<double>::infinity()
-                                                        : -std::numeric_limits<double>::infinity());
-    const mpq_class belowError = abs(q - mpq_class(truncated));
-    const mpq_class aboveError = abs(mpq_class(away) - q);
-    if (aboveError < belowError) return away;
-    if (belowError < aboveError) return truncated;
-    std::uint64_t bits;
-    std::memcpy(&bits, &truncated, sizeof bits);
-    return (bits & 1u) == 0 ? truncated : away;
-}
-
-struct UnitDefinition {
-    const char* name;
-    UnitKind kind;
-    const char* factor;  // exact, see Exact
-    const char* offset;  // exact, or "0"
-    const char* definition;
-};
-
-const UnitDefinition kUnitDefinitions[] = {
-    {"m", UnitKind::Length, "1", "0", "metre"},
-    {"km", UnitKind::Length, "1000", "0", "1000 m"},
-    {"cm", UnitKind::Length, "0.01", "0", "0.01 m"},
-    {"mm", UnitKind::Length, "0.001", "0", "0.001 m"},
-    {"um", UnitKind::Length, "0.000001", "0", "0.000001 m"},
-    {"in", UnitKind::Length, "0.0254", "0", "0.0254 m"},
-    {"ft", UnitKind::Length, "0.3048", "0", "0.3048 m"},
-    {"yd", UnitKind::Length, "0.9144", "0", "0.9144 m"},
-    {"mi", UnitKind::Length, "1609.344", "0", "1609.344 m"},
-    {"kg", UnitKind::Mass, "1", "0", "kilogram"},
-    {"g", UnitKind::Mass, "0.001", "0", "0.001 kg"},
-    {"t", UnitKind::Mass, "1000", "0", "tonne, 1000 kg"},
-    {"lb", UnitKind::Mass, "0.45359237", "0", "0.45359237 kg"},
-    {"slug", UnitKind::Mass, "0.45359237*9.80665/0.3048", "0", "lbf s^2 / ft"},
-    {"slinch", UnitKind::Mass, "0.45359237*9.80665/0.0254", "0", "lbf s^2 / in"},
-    {"N", UnitKind::Force, "1", "0", "newton, kg m / s^2"},
-    {"kN", UnitKind::Force, "1000", "0", "1000 N"},
-    {"mN", UnitKind::Force, "0.001", "0", "0.001 N"},
-    {"lbf", UnitKind::Force, "0.45359237*9.80665", "0", "0.45359237 kg x 9.80665 m/s^2"},
-    {"kip", UnitKind::Force, "1000*0.45359237*9.80665", "0", "1000 lbf"},
-    {"kgf", UnitKind::Force, "9.80665", "0", "1 kg x 9.80665 m/s^2"},
-    {"s", UnitKind::Time, "1", "0", "second"},
-    {"ms", UnitKind::Time, "0.001", "0", "0.001 s"},
-    {"us", UnitKind::Time, "0.000001", "0", "0.000001 s"},
-    {"min", UnitKind::Time, "60", "0", "60 s"},
-    {"h", UnitKind::Time, "3600", "0", "3600 s"},
-    {"K", UnitKind::Temperature, "1", "0", "kelvin"},
-    {"degC", UnitKind::Temperature, "1", "273.15", "K - 273.15"},
-    {"degF", UnitKind::Temperature, "5/9", "459.67*5/9", "(K x 9/5) - 459.67"},
-    {"degR", UnitKind::Temperature, "5/9", "0", "K x 9/5"},
-    {"A", UnitKind::Current, "1", "0", "ampere"},
-    {"mA", UnitKind::Current, "0.001", "0", "0.001 A"},
-    {"mol", UnitKind::Amount, "1", "0", "mole"},
-    {"kmol", UnitKind::Amount, "1000", "0", "1000 mol"},
-    {"cd", UnitKind::LuminousIntensity, "1", "0", "candela"},
-    {"rad", UnitKind::Angle, "1", "0", "radian"},
-    {"deg", UnitKind::Angle, "pi/180", "0", "pi / 180 rad"},
-    {"sr", UnitKind::SolidAngle, "1", "0", "steradian"},
-};
-
-// The units with their doubles, and their exact values for deriving systems from them.
-struct Table {
-    std::vector<UnitInfo> units;
-    std::vector<mpq_class> exactFactors, exactOffsets;
-};
-
-const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        for (const UnitDefinition& d : kUnitDefinitions) {
-            t.exactFactors.push_back(Exact(d.factor));
-            t.exactOffsets.push_back(Exact(d.offset));
-            t.units.push_back({d.name, d.kind, Nearest(t.exactFactors.back()),
-                               Nearest(t.exactOffsets.back()), d.definition});
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::size_t IndexOf(const UnitInfo* unit) {
-    return static_cast<std::size_t>(unit - TheTable().units.data());
+    return words;
 }
 
 // How far apart two names are: the fewest single-character insertions, deletions and
@@ -161,10 +66,10 @@ double Distance(std::string_view a, std::string_view b) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const char x = a[i - 1], y = b[j - 1];
             const double change = x == y ? 0.0
-                                         : (std::tolower(static_cast<unsigned char>(x)) ==
-                                                    std::tolower(static_cast<unsigned char>(y))
-                                                ? 0.5
-                                                : 1.0);
+                                  : std::tolower(static_cast<unsigned char>(x)) ==
+                                          std::tolower(static_cast<unsigned char>(y))
+                                      ? 0.5
+                                      : 1.0;
             current[j] =
                 std::min({previous[j] + 1.0, current[j - 1] + 1.0, previous[j - 1] + change});
         }
@@ -173,52 +78,225 @@ double Distance(std::string_view a, std::string_view b) {
     return previous[b.size()];
 }
 
-// `names`, nearest to `sought` first (ties in their given order), joined by ", ".
+// `names`, nearest to `sought` first (ties in their given order), as a list cut after 10.
 std::string NearestFirst(std::string_view sought, std::vector<std::string> names) {
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        return Distance(sought, a) < Distance(sought, b);
-    });
-    std::string joined;
-    for (const std::string& name : names) {
-        if (!joined.empty()) joined += ", ";
-        joined += name;
-    }
-    return joined;
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        order.emplace_back(Distance(sought, names[i]), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> sorted;
+    for (const auto& [distance, i] : order) sorted.push_back(names[i]);
+    return ShownList(sorted, false);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+struct Table {
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> byName;
+    std::vector<Prefix> prefixes;
+    // Each prefix symbol with its prefix, the longest symbols first ("da" before "d").
+    std::vector<std::pair<std::string, std::size_t>> prefixSymbols;
+    std::vector<QuantityEntry> quantities;
+    std::vector<QuantityInfo> quantityInfos;
 
-std::vector<std::string> UnitNames(std::initializer_list<UnitKind> kinds) {
-    std::vector<std::string> names;
-    for (const UnitInfo& unit : TheTable().units) {
-        if (std::find(kinds.begin(), kinds.end(), unit.kind) != kinds.end())
-            names.push_back(unit.name);
+    const Entry* Direct(const std::string& name) const {
+        const auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &entries[it->second];
     }
-    return names;
+
+    // The unit that a name, perhaps prefixed, stands for.
+    std::optional<UnitValue> Find(const std::string& name) const {
+        if (const Entry* entry = Direct(name)) return entry->value;
+        for (const auto& [symbol, index] : prefixSymbols) {
+            if (name.size() <= symbol.size() || name.compare(0, symbol.size(), symbol) != 0)
+                continue;
+            const Entry* entry = Direct(name.substr(symbol.size()));
+            if (entry == nullptr || !entry->prefixes) continue;
+            UnitValue value = entry->value;
+            value.size *= prefixes[index].factor;
+            return value;
+        }
+        return std::nullopt;
+    }
+
+    bool Knows(const std::string& name) const {
+        return Find(name).has_value() || name == "pi" || name == "\xCF\x80" || name == "sqrt";
+    }
+
+    // Every name a unit may be written with, the prefixed ones included.
+    std::vector<std::string> AllNames() const {
+        std::vector<std::string> names;
+        for (const Entry& entry : entries) {
+            names.push_back(entry.name);
+            names.insert(names.end(), entry.aliases.begin(), entry.aliases.end());
+        }
+        for (const Entry& entry : entries) {
+            if (!entry.prefixes) continue;
+            for (const Prefix& prefix : prefixes) names.push_back(prefix.symbols[0] + entry.name);
+        }
+        return names;
+    }
+
+    UnitValue Evaluate(std::string_view text, std::vector<std::string>* names = nullptr) const {
+        return detail::Evaluate(
+            text,
+            [&](const std::string& name) {
+                if (std::optional<UnitValue> value = Find(name)) return *value;
+                throw UnknownName("unknown unit " + Shown(name) +
+                                  (Trim(text) == name ? "" : " in " + Shown(text)) +
+                                  "; nearest: " + NearestFirst(name, AllNames()));
+            },
+            names);
+    }
+
+    // The dimension of a unit in words, after the quantities it is the dimension of: "pressure,
+    // stress: mass length^-1 time^-2", or "length". A lone temperature scale is a temperature;
+    // any other unit of that dimension a temperature difference.
+    std::string Describe(const UnitValue& value) const {
+        const bool scale =
+            value.role == TemperatureRole::Shifted || value.role == TemperatureRole::Scale;
+        std::string names;
+        for (const QuantityEntry& q : quantities) {
+            if (q.dimension == value.dimension && q.info.offset == scale)
+                names += (names.empty() ? "" : ", ") + q.info.name;
+        }
+        const std::string text = value.dimension.Text();
+        return names.empty() || names == text ? text : names + ": " + text;
+    }
+
+    void AddNames(const Entry& entry, std::size_t index) {
+        byName[entry.name] = index;
+        for (const std::string& alias : entry.aliases) byName[alias] = index;
+    }
+
+    void Add(Entry entry) {
+        AddNames(entry, entries.size());
+        entries.push_back(std::move(entry));
+    }
+
+    const QuantityEntry* FindQuantity(std::string_view name) const {
+        for (const QuantityEntry& q : quantities) {
+            if (q.info.name == name) return &q;
+        }
+        return nullptr;
+    }
+};
+
+// The temperature role of a defined unit: a lone expression keeps the role of its unit; any other
+// expression of the dimension of temperature is a scale from absolute zero (K*5/9, K/1000).
+TemperatureRole RoleOfDefinition(const UnitValue& value) {
+    if (value.role != TemperatureRole::None) return value.role;
+    return value.dimension == Dimension::Of(kTemperature) ? TemperatureRole::Scale
+                                                          : TemperatureRole::None;
 }
 
-const UnitInfo* LookUp(std::string_view name) {
-    for (const UnitInfo& unit : TheTable().units) {
-        if (name == unit.name) return &unit;
-    }
-    return nullptr;
+[[noreturn]] void BadBuiltin(std::size_t line, const std::string& why) {
+    throw std::logic_error("units.txt:" + std::to_string(line) + ": " + why);
 }
 
-// The unit `name` for a place of the given kinds in the system `system`.
-const UnitInfo& UnitForPlace(std::string_view name, std::initializer_list<UnitKind> kinds,
-                             const char* place, std::string_view system) {
-    const UnitInfo* unit = LookUp(name);
-    const std::string context = " in unit system " + Quoted(system);
-    if (unit == nullptr) {
-        throw UnknownName("unknown " + std::string(place) + " unit " + Quoted(name) + context +
-                          "; " + place + " units: " + NearestFirst(name, UnitNames(kinds)));
+// Reads the built-in definitions (see the head of units.txt for the lines only it may hold).
+std::shared_ptr<Table> LoadBuiltin() {
+    auto table = std::make_shared<Table>();
+    std::string_view text = kBuiltinDefinitions;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t hash = line.find('#');
+        const std::string description(hash == std::string_view::npos ? ""
+                                                                     : Trim(line.substr(hash + 1)));
+        line = Trim(line.substr(0, hash));
+        if (line.empty()) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) BadBuiltin(lineNumber, "no '='");
+        std::vector<std::string> names = Words(line.substr(0, equals));
+        std::string body(Trim(line.substr(equals + 1)));
+        if (names.empty()) BadBuiltin(lineNumber, "no name");
+        try {
+            if (names[0] == "prefix") {
+                names.erase(names.begin());
+                const UnitValue value = table->Evaluate(body);
+                if (!value.dimension.IsDimensionless())
+                    BadBuiltin(lineNumber, "a prefix with a dimension");
+                table->prefixes.push_back({names, description, value.size});
+                for (const std::string& symbol : names)
+                    table->prefixSymbols.emplace_back(symbol, table->prefixes.size() - 1);
+                continue;
+            }
+            if (names[0] == "quantity") {
+                if (names.size() != 2) BadBuiltin(lineNumber, "a quantity has one name");
+                const UnitValue value = table->Evaluate(body);
+                QuantityInfo info{names[1], body, description, value.dimension.Text(),
+                                  value.role == TemperatureRole::Shifted};
+                table->quantities.push_back({info, value.dimension});
+                continue;
+            }
+            Entry entry;
+            entry.prefixes = names[0][0] == '*';
+            if (entry.prefixes) names[0].erase(0, 1);
+            entry.name = names[0];
+            entry.aliases.assign(names.begin() + 1, names.end());
+            entry.description = description;
+            for (const std::string& name : names) {
+                if (!IsUnitName(name)) BadBuiltin(lineNumber, "\"" + name + "\" is no unit name");
+                if (table->Direct(name) != nullptr)
+                    BadBuiltin(lineNumber, "\"" + name + "\" is defined twice");
+            }
+            const std::vector<std::string> words = Words(body);
+            if (words.size() == 2 && words[0] == "base") {
+                const std::size_t base = BaseIndexOf(words[1]);
+                if (base == kBaseCount) BadBuiltin(lineNumber, "no base quantity " + words[1]);
+                entry.value.dimension = Dimension::Of(base);
+                entry.definition = "SI unit of " + words[1];
+            } else if (body.size() > 11 && body.compare(body.size() - 11, 11, " difference") == 0) {
+                entry.definition = Trim(std::string_view(body).substr(0, body.size() - 11));
+                entry.value = table->Evaluate(entry.definition);
+                entry.value.role = TemperatureRole::Difference;
+            } else if (const std::size_t offset = body.find(" offset ");
+                       offset != std::string::npos) {
+                entry.definition = body;
+                entry.value = table->Evaluate(std::string_view(body).substr(0, offset));
+                const UnitValue zero = table->Evaluate(std::string_view(body).substr(offset + 8));
+                if (!zero.dimension.IsDimensionless() || !zero.size.IsRational())
+                    BadBuiltin(lineNumber, "an offset is a rational number of kelvin");
+                entry.value.offset = zero.size.Rational();
+                entry.value.role = TemperatureRole::Shifted;
+            } else {
+                entry.definition = body;
+                entry.value = table->Evaluate(body);
+            }
+            entry.value.role = RoleOfDefinition(entry.value);
+            if (entry.value.role != TemperatureRole::Shifted) entry.value.offset = 0;
+            table->Add(std::move(entry));
+        } catch (const UnitError& e) {
+            BadBuiltin(lineNumber, e.what());
+        }
     }
-    if (std::find(kinds.begin(), kinds.end(), unit->kind) == kinds.end()) {
-        throw UnknownName(Quoted(name) + " is a " + KindName(unit->kind) + " unit, not a " + place +
-                          " unit" + context + "; " + place +
-                          " units: " + NearestFirst(name, UnitNames(kinds)));
+    std::stable_sort(table->prefixSymbols.begin(), table->prefixSymbols.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::sort(
+        table->quantities.begin(), table->quantities.end(),
+        [](const QuantityEntry& a, const QuantityEntry& b) { return a.info.name < b.info.name; });
+    for (const QuantityEntry& q : table->quantities) {
+        if (table->Knows(q.info.name))
+            throw std::logic_error("quantity " + q.info.name + " is also a unit");
+        table->quantityInfos.push_back(q.info);
     }
-    return *unit;
+    return table;
+}
+
+const std::shared_ptr<const Table>& BuiltinTable() {
+    static const std::shared_ptr<const Table> table = LoadBuiltin();
+    return table;
+}
+
+// `signedValue` / `size`, rounded once.
+double NearestQuotient(const mpq_class& signedValue, const Magnitude& size) {
+    if (signedValue == 0) return 0.0;
+    const double magnitude = (Magnitude(abs(signedValue)) / size).Nearest();
+    return signedValue < 0 ? -magnitude : magnitude;
 }
 
 const char* const kSystemRule =
@@ -226,145 +304,396 @@ const char* const kSystemRule =
     "in-lbf-s-degF, optionally followed by ,KEY=UNIT for angle, solid-angle, current, amount or "
     "luminous-intensity (SI otherwise), or an alias: SI";
 
-struct ExtraPlace {
-    const char* key;
-    UnitKind kind;
-    const UnitInfo* SystemInfo::*member;
-};
-const ExtraPlace kExtraPlaces[] = {
-    {"angle", UnitKind::Angle, &SystemInfo::angle},
-    {"solid-angle", UnitKind::SolidAngle, &SystemInfo::solidAngle},
-    {"current", UnitKind::Current, &SystemInfo::current},
-    {"amount", UnitKind::Amount, &SystemInfo::amount},
-    {"luminous-intensity", UnitKind::LuminousIntensity, &SystemInfo::luminousIntensity},
+// A place of a unit system: the base quantity it sets, and what its unit may measure.
+struct Place {
+    const char* what;  // in messages: "length", "mass or force"
+    std::size_t base;
+    bool force;  // a force is allowed too
 };
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t end = text.find(separator);
-        parts.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) return parts;
-        text.remove_prefix(end + 1);
-    }
+Dimension ForceDimension() {
+    Dimension d = Dimension::Of(kMass);
+    d += Dimension::Of(kLength);
+    d -= Dimension::Of(kTime);
+    d -= Dimension::Of(kTime);
+    return d;
 }
 
-// The exact factors of a system's ten entries as a source, in the order of kEntries.
+// The exact sizes of a system's units, in the order of kBaseQuantities, and the SI value of its
+// temperature zero.
 struct ExactSystem {
-    mpq_class length, mass, time, temperature, temperatureOffset, current, amount, luminous, angle,
-        solidAngle;
+    std::array<Magnitude, kBaseCount> sizes;
+    mpq_class zero;
 };
 
-ExactSystem ExactSource(const SystemInfo& s) {
-    const Table& t = TheTable();
-    auto factor = [&](const UnitInfo* unit) { return t.exactFactors[IndexOf(unit)]; };
-    ExactSystem e;
-    e.length = factor(s.length);
-    e.time = factor(s.time);
-    e.mass = factor(s.massOrForce);
-    // A force in the mass place: the mass unit is force x time^2 / length.
-    if (s.massOrForce->kind == UnitKind::Force) e.mass = e.mass * e.time * e.time / e.length;
-    e.temperature = factor(s.temperature);
-    e.temperatureOffset = t.exactOffsets[IndexOf(s.temperature)];
-    e.current = factor(s.current);
-    e.amount = factor(s.amount);
-    e.luminous = factor(s.luminousIntensity);
-    e.angle = factor(s.angle);
-    e.solidAngle = factor(s.solidAngle);
-    return e;
-}
-
-QVESimUnitsUnitSystem Rounded(const ExactSystem& e) {
+QVESimUnitsUnitSystem MakeSystem(const std::array<double, kBaseCount>& factors, double offset) {
     QVESimUnitsUnitSystem u;
-    u.SetlengtFactor(Nearest(e.length));
-    u.SetmassFactor(Nearest(e.mass));
-    u.SettimeFactor(Nearest(e.time));
-    u.SettemperatureFactor(Nearest(e.temperature));
-    u.SettemperatureOffset(Nearest(e.temperatureOffset));
-    u.SetelectricCurrentFactor(Nearest(e.current));
-    u.SetamtOfSubFactor(Nearest(e.amount));
-    u.SetlumIntensityFactor(Nearest(e.luminous));
-    u.SetangleFactor(Nearest(e.angle));
-    u.SetsolidAngleFactor(Nearest(e.solidAngle));
+    for (std::size_t i = 0; i < kBaseCount; ++i) (u.*kBaseQuantities[i].setFactor)(factors[i]);
+    u.SettemperatureOffset(offset);
     return u;
 }
 
-const QuantityInfo kQuantities[] = {
-    // name, then the exponents of mass, length, time, temperature, current, amount, luminous
-    // intensity, angle and solid angle, then the offset flag
-    {"acceleration", 0, 1, -2, 0, 0, 0, 0, 0, 0, false},
-    {"amount", 0, 0, 0, 0, 0, 1, 0, 0, 0, false},
-    {"angle", 0, 0, 0, 0, 0, 0, 0, 1, 0, false},
-    {"angular-velocity", 0, 0, -1, 0, 0, 0, 0, 1, 0, false},
-    {"area", 0, 2, 0, 0, 0, 0, 0, 0, 0, false},
-    {"current", 0, 0, 0, 0, 1, 0, 0, 0, 0, false},
-    {"density", 1, -3, 0, 0, 0, 0, 0, 0, 0, false},
-    {"dynamic-viscosity", 1, -1, -1, 0, 0, 0, 0, 0, 0, false},
-    {"energy", 1, 2, -2, 0, 0, 0, 0, 0, 0, false},
-    {"force", 1, 1, -2, 0, 0, 0, 0, 0, 0, false},
-    {"frequency", 0, 0, -1, 0, 0, 0, 0, 0, 0, false},
-    {"heat-flux", 1, 0, -3, 0, 0, 0, 0, 0, 0, false},
-    {"heat-transfer-coefficient", 1, 0, -3, -1, 0, 0, 0, 0, 0, false},
-    {"kinematic-viscosity", 0, 2, -1, 0, 0, 0, 0, 0, 0, false},
-    {"length", 0, 1, 0, 0, 0, 0, 0, 0, 0, false},
-    {"luminous-intensity", 0, 0, 0, 0, 0, 0, 1, 0, 0, false},
-    {"mass", 1, 0, 0, 0, 0, 0, 0, 0, 0, false},
-    {"mass-flow-rate", 1, 0, -1, 0, 0, 0, 0, 0, 0, false},
-    {"moment", 1, 2, -2, 0, 0, 0, 0, 0, 0, false},
-    {"power", 1, 2, -3, 0, 0, 0, 0, 0, 0, false},
-    {"pressure", 1, -1, -2, 0, 0, 0, 0, 0, 0, false},
-    {"solid-angle", 0, 0, 0, 0, 0, 0, 0, 0, 1, false},
-    {"specific-heat", 0, 2, -2, -1, 0, 0, 0, 0, 0, false},
-    {"stiffness", 1, 0, -2, 0, 0, 0, 0, 0, 0, false},
-    {"strain", 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
-    {"stress", 1, -1, -2, 0, 0, 0, 0, 0, 0, false},
-    {"stress-intensity", 1, -0.5, -2, 0, 0, 0, 0, 0, 0, false},
-    {"temperature", 0, 0, 0, 1, 0, 0, 0, 0, 0, true},
-    {"temperature-difference", 0, 0, 0, 1, 0, 0, 0, 0, 0, false},
-    {"thermal-conductivity", 1, 1, -3, -1, 0, 0, 0, 0, 0, false},
-    {"thermal-expansion", 0, 0, 0, -1, 0, 0, 0, 0, 0, false},
-    {"time", 0, 0, 1, 0, 0, 0, 0, 0, 0, false},
-    {"velocity", 0, 1, -1, 0, 0, 0, 0, 0, 0, false},
-    {"volume", 0, 3, 0, 0, 0, 0, 0, 0, 0, false},
-};
-
 }  // namespace detail
 
-const char* KindName(UnitKind kind) {
-    switch (kind) {
-        case UnitKind::Length:
-            return "length";
-        case UnitKind::Mass:
-            return "mass";
-        case UnitKind::Force:
-            return "force";
-        case UnitKind::Time:
-            return "time";
-        case UnitKind::Temperature:
-            return "temperature";
-        case UnitKind::Current:
-            return "current";
-        case UnitKind::Amount:
-            return "amount";
-        case UnitKind::LuminousIntensity:
-            return "luminous-intensity";
-        case UnitKind::Angle:
-            return "angle";
-        case UnitKind::SolidAngle:
-            return "solid-angle";
+using detail::Dimension;
+using detail::kBaseCount;
+using detail::kBaseQuantities;
+using detail::Magnitude;
+using detail::TemperatureRole;
+using detail::UnitValue;
+
+// ---- Unit and conversions -----------------------------------------------------------------------
+
+namespace {
+const std::shared_ptr<const UnitValue>& DimensionlessOne() {
+    static const auto one = std::make_shared<const UnitValue>();
+    return one;
+}
+}  // namespace
+
+Unit::Unit() : m_text("1"), m_value(DimensionlessOne()) {}
+Unit::Unit(std::string text, std::shared_ptr<const detail::UnitValue> value)
+    : m_text(std::move(text)), m_value(std::move(value)) {}
+
+double Unit::Factor() const { return m_value->size.Nearest(); }
+double Unit::Offset() const { return detail::NearestDouble(m_value->offset); }
+bool Unit::IsShiftedTemperature() const { return m_value->role == TemperatureRole::Shifted; }
+std::string Unit::DimensionText() const { return m_value->dimension.Text(); }
+QVESimUnitsPhysicalDimension Unit::Dimension() const {
+    return m_value->dimension.Physical(IsShiftedTemperature());
+}
+
+struct ConversionAccess {
+    static const UnitValue& Value(const Unit& unit) { return *unit.m_value; }
+};
+
+Conversion ConversionBetween(const Unit& from, const Unit& to) {
+    const UnitValue& a = ConversionAccess::Value(from);
+    const UnitValue& b = ConversionAccess::Value(to);
+    const detail::Table& table = *detail::BuiltinTable();
+    if (a.dimension != b.dimension) {
+        throw UnitError("cannot convert " + Shown(from.Text()) + " (" + table.Describe(a) +
+                        ") to " + Shown(to.Text()) + " (" + table.Describe(b) + ")");
     }
-    return "?";
+    const bool shifted = a.role == TemperatureRole::Shifted || b.role == TemperatureRole::Shifted;
+    auto isScale = [](const UnitValue& v) {
+        return v.role == TemperatureRole::Shifted || v.role == TemperatureRole::Scale;
+    };
+    if (shifted && !(isScale(a) && isScale(b))) {
+        const Unit& scale = a.role == TemperatureRole::Shifted ? from : to;
+        const Unit& other = a.role == TemperatureRole::Shifted ? to : from;
+        throw UnitError(Shown(scale.Text()) + " is a temperature on a shifted scale and " +
+                        Shown(other.Text()) +
+                        " is not a temperature scale: a shifted temperature converts only to K, "
+                        "degC, degF or degR; a difference of temperatures is delta_degC or "
+                        "delta_degF");
+    }
+    Conversion c;
+    c.coefficient = (a.size / b.size).Nearest();
+    c.offset = shifted ? detail::NearestQuotient(a.offset - b.offset, b.size) : 0.0;
+    return c;
 }
 
-const std::vector<UnitInfo>& Units() { return detail::TheTable().units; }
+// ---- UnitCatalog
+// ----------------------------------------------------------------------------------
 
-const UnitInfo& FindUnit(std::string_view name) {
-    if (const UnitInfo* unit = detail::LookUp(name)) return *unit;
+UnitCatalog::UnitCatalog() : m_table(detail::BuiltinTable()) {}
+
+const UnitCatalog& BuiltinCatalog() {
+    static const UnitCatalog catalog;
+    return catalog;
+}
+
+void UnitCatalog::Define(std::string_view definition, std::string_view where) {
+    auto table = std::make_shared<detail::Table>(*m_table);
+    const std::string context = std::string(where) + ": " + Shown(detail::Trim(definition)) + ": ";
+    const std::size_t equals = definition.find('=');
+    if (equals == std::string_view::npos)
+        throw UnitError(context + "a definition is NAME = EXPRESSION");
+    const std::string name(detail::Trim(definition.substr(0, equals)));
+    const std::string_view expression = detail::Trim(definition.substr(equals + 1));
+    if (!detail::IsUnitName(name)) {
+        throw UnitError(context + Shown(name) +
+                        " is no unit name: a name is letters, '_' and '%', without digits, blanks "
+                        "or operators");
+    }
+    if (table->Knows(name))
+        throw UnitError(context + Shown(name) + " is already the name of a unit");
+    if (table->FindQuantity(name) != nullptr)
+        throw UnitError(context + Shown(name) + " is already the name of a quantity");
+    detail::Entry entry;
+    entry.name = name;
+    entry.definition = expression;
+    entry.userDefined = true;
     std::vector<std::string> names;
-    for (const UnitInfo& unit : Units()) names.push_back(unit.name);
-    throw UnknownName("unknown unit " + detail::Quoted(name) +
-                      "; units: " + detail::NearestFirst(name, names));
+    try {
+        entry.value = table->Evaluate(expression, &names);
+    } catch (const UnitError& e) {
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            throw UnitError(context + "it refers to itself");
+        throw UnitError(context + e.what());
+    }
+    entry.value.role = detail::RoleOfDefinition(entry.value);
+    table->Add(std::move(entry));
+    m_table = std::move(table);
 }
+
+void UnitCatalog::DefineFile(std::string_view text, std::string_view fileName) {
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        line = detail::Trim(line.substr(0, line.find('#')));
+        if (!line.empty()) Define(line, std::string(fileName) + ":" + std::to_string(lineNumber));
+    }
+}
+
+Unit UnitCatalog::Parse(std::string_view expression) const {
+    const std::string_view text = detail::Trim(expression);
+    return Unit(std::string(text), std::make_shared<const UnitValue>(m_table->Evaluate(text)));
+}
+
+bool UnitCatalog::IsQuantity(std::string_view name) const {
+    return m_table->FindQuantity(name) != nullptr;
+}
+
+QVESimUnitsPhysicalDimension UnitCatalog::Quantity(std::string_view name) const {
+    if (const detail::QuantityEntry* q = m_table->FindQuantity(name))
+        return q->dimension.Physical(q->info.offset);
+    std::vector<std::string> names;
+    for (const QuantityInfo& q : Quantities()) names.push_back(q.name);
+    throw UnknownName("unknown quantity " + Shown(name) +
+                      "; quantities: " + detail::NearestFirst(name, names));
+}
+
+const std::vector<QuantityInfo>& UnitCatalog::Quantities() const { return m_table->quantityInfos; }
+
+std::vector<UnitInfo> UnitCatalog::Units() const {
+    std::vector<UnitInfo> units;
+    for (const detail::Entry& e : m_table->entries) {
+        units.push_back({e.name, e.aliases, e.definition, e.description, m_table->Describe(e.value),
+                         e.value.size.Nearest(), detail::NearestDouble(e.value.offset), e.prefixes,
+                         e.userDefined});
+    }
+    return units;
+}
+
+std::vector<PrefixInfo> UnitCatalog::Prefixes() const {
+    std::vector<PrefixInfo> prefixes;
+    for (const detail::Prefix& p : m_table->prefixes)
+        prefixes.push_back({p.symbols, p.name, p.factor.Nearest()});
+    return prefixes;
+}
+
+SystemInfo UnitCatalog::ParseSystem(std::string_view name) const {
+    const detail::Table& table = *m_table;
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = name;;) {
+        const std::size_t comma = rest.find(',');
+        parts.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    std::string_view spelled = parts[0];
+    for (const SystemAlias& alias : SystemAliases()) {
+        if (spelled == alias.alias) spelled = alias.system;
+    }
+    std::vector<std::string> bases;
+    for (std::string_view rest = spelled;;) {
+        const std::size_t dash = rest.find('-');
+        bases.emplace_back(rest.substr(0, dash));
+        if (dash == std::string_view::npos) break;
+        rest.remove_prefix(dash + 1);
+    }
+    if (bases.size() != 4)
+        throw UnknownName("unknown unit system " + Shown(name) + ": " + detail::kSystemRule);
+
+    const std::string context = " in unit system " + Shown(name);
+    // The unit `unitName` for a place measuring base quantity `base` (or a force, for the mass).
+    auto unitFor = [&](const std::string& unitName, const detail::Place& place) {
+        const Dimension wanted = Dimension::Of(place.base);
+        auto fits = [&](const UnitValue& v) {
+            return v.dimension == wanted ||
+                   (place.force && v.dimension == detail::ForceDimension());
+        };
+        auto candidates = [&] {
+            std::vector<std::string> names;
+            for (const std::string& n : table.AllNames()) {
+                const std::optional<UnitValue> v = table.Find(n);
+                if (v && fits(*v) && v->role != TemperatureRole::Difference) names.push_back(n);
+            }
+            return std::string("; ") + place.what +
+                   " units: " + detail::NearestFirst(unitName, names);
+        };
+        if (place.force && (unitName == "lb" || unitName == "pound")) {
+            throw UnknownName(Shown(unitName) + context +
+                              " could be a pound-mass or a pound-force: write lbm (pound-mass) or "
+                              "lbf (pound-force)");
+        }
+        const std::optional<UnitValue> value =
+            detail::IsUnitName(unitName) ? table.Find(unitName) : std::nullopt;
+        if (!value) {
+            throw UnknownName("unknown " + std::string(place.what) + " unit " + Shown(unitName) +
+                              context + candidates());
+        }
+        if (!fits(*value)) {
+            throw UnknownName(Shown(unitName) + " measures " + table.Describe(*value) + ", not " +
+                              place.what + context + candidates());
+        }
+        if (value->role == TemperatureRole::Difference) {
+            throw UnknownName(Shown(unitName) + " is a temperature difference, not a scale" +
+                              context + candidates());
+        }
+        return Unit(unitName, std::make_shared<const UnitValue>(*value));
+    };
+
+    SystemInfo s;
+    s.length = unitFor(bases[0], {"length", detail::kLength, false});
+    s.massOrForce = unitFor(bases[1], {"mass or force", detail::kMass, true});
+    s.time = unitFor(bases[2], {"time", detail::kTime, false});
+    s.temperature = unitFor(bases[3], {"temperature", detail::kTemperature, false});
+    s.forceInMassPlace =
+        ConversionAccess::Value(s.massOrForce).dimension != Dimension::Of(detail::kMass);
+    struct Extra {
+        Unit SystemInfo::*member;
+        std::size_t base;
+    };
+    const Extra extras[] = {{&SystemInfo::angle, detail::kAngle},
+                            {&SystemInfo::solidAngle, detail::kSolidAngle},
+                            {&SystemInfo::current, detail::kCurrent},
+                            {&SystemInfo::amount, detail::kAmount},
+                            {&SystemInfo::luminousIntensity, detail::kLuminousIntensity}};
+    const char* const siUnits[] = {"rad", "sr", "A", "mol", "cd"};
+    for (std::size_t i = 0; i < std::size(extras); ++i)
+        s.*extras[i].member =
+            unitFor(siUnits[i], {kBaseQuantities[extras[i].base].name, extras[i].base, false});
+
+    std::vector<std::string> keys;
+    for (const Extra& e : extras) keys.push_back(kBaseQuantities[e.base].name);
+    std::vector<std::string_view> seen;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t equals = parts[i].find('=');
+        const std::string_view key = parts[i].substr(0, equals);
+        const Extra* extra = nullptr;
+        for (const Extra& e : extras) {
+            if (key == kBaseQuantities[e.base].name) extra = &e;
+        }
+        if (extra == nullptr || equals == std::string_view::npos) {
+            throw UnknownName("unknown part " + Shown(parts[i]) + " of unit system " + Shown(name) +
+                              ": expected KEY=UNIT with KEY one of " +
+                              detail::NearestFirst(key, keys));
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            throw UnknownName("unit system " + Shown(name) + " names " + Shown(key) + " twice");
+        seen.push_back(key);
+        s.*extra->member = unitFor(std::string(parts[i].substr(equals + 1)),
+                                   {kBaseQuantities[extra->base].name, extra->base, false});
+    }
+    return s;
+}
+
+namespace {
+
+detail::ExactSystem ExactSource(const SystemInfo& s) {
+    auto value = [](const Unit& u) -> const UnitValue& { return ConversionAccess::Value(u); };
+    detail::ExactSystem e;
+    e.sizes[detail::kLength] = value(s.length).size;
+    e.sizes[detail::kTime] = value(s.time).size;
+    e.sizes[detail::kMass] = value(s.massOrForce).size;
+    // A force in the mass place: the mass unit is force x time^2 / length.
+    if (s.forceInMassPlace)
+        e.sizes[detail::kMass] = e.sizes[detail::kMass] * e.sizes[detail::kTime] *
+                                 e.sizes[detail::kTime] / e.sizes[detail::kLength];
+    e.sizes[detail::kTemperature] = value(s.temperature).size;
+    e.zero = value(s.temperature).offset;
+    e.sizes[detail::kCurrent] = value(s.current).size;
+    e.sizes[detail::kAmount] = value(s.amount).size;
+    e.sizes[detail::kLuminousIntensity] = value(s.luminousIntensity).size;
+    e.sizes[detail::kAngle] = value(s.angle).size;
+    e.sizes[detail::kSolidAngle] = value(s.solidAngle).size;
+    return e;
+}
+
+}  // namespace
+
+QVESimUnitsUnitSystem UnitCatalog::SourceSystem(std::string_view name) const {
+    const detail::ExactSystem e = ExactSource(ParseSystem(name));
+    std::array<double, kBaseCount> factors;
+    for (std::size_t i = 0; i < kBaseCount; ++i) factors[i] = e.sizes[i].Nearest();
+    return detail::MakeSystem(factors, detail::NearestDouble(e.zero));
+}
+
+QVESimUnitsUnitSystem UnitCatalog::TargetSystem(std::string_view name) const {
+    const detail::ExactSystem e = ExactSource(ParseSystem(name));
+    std::array<double, kBaseCount> factors;
+    for (std::size_t i = 0; i < kBaseCount; ++i) factors[i] = e.sizes[i].Power(-1).Nearest();
+    // SI = f x v + o inverted: v = SI / f - o / f.
+    return detail::MakeSystem(factors,
+                              detail::NearestQuotient(-e.zero, e.sizes[detail::kTemperature]));
+}
+
+Unit UnitCatalog::UnitInSystem(const Unit& unit, std::string_view system) const {
+    const SystemInfo s = ParseSystem(system);
+    const UnitValue& value = ConversionAccess::Value(unit);
+    const UnitValue& temperature = ConversionAccess::Value(s.temperature);
+    if (value.role == TemperatureRole::Shifted) return Parse(s.temperature.Text());
+    if (value.role != TemperatureRole::None && temperature.role == TemperatureRole::Shifted) {
+        // A lone difference of temperatures, in a system whose scale is shifted: the catalogue's
+        // difference of the same size (delta_degC for degC).
+        for (const detail::Entry& e : m_table->entries) {
+            if (e.value.role == TemperatureRole::Difference && e.value.size == temperature.size)
+                return Parse(e.name);
+        }
+        return Parse("(" + s.temperature.Text() + ")^1");
+    }
+    // The exponent of each place's unit. A force in the mass place takes the mass's exponent m,
+    // and the length and time make up for it: mass = force time^2 / length.
+    std::array<mpq_class, kBaseCount> exponents = value.dimension.exponents;
+    if (s.forceInMassPlace) {
+        exponents[detail::kLength] -= exponents[detail::kMass];
+        exponents[detail::kTime] += 2 * exponents[detail::kMass];
+    }
+    const Unit* const places[kBaseCount] = {&s.massOrForce,       &s.length,  &s.time,
+                                            &s.temperature,       &s.current, &s.amount,
+                                            &s.luminousIntensity, &s.angle,   &s.solidAngle};
+    std::vector<std::string> numerator, denominator;
+    for (std::size_t i = 0; i < kBaseCount; ++i) {
+        const mpq_class& e = exponents[i];
+        if (e == 0) continue;
+        const mpq_class power = abs(e);
+        std::string factor = places[i]->Text();
+        if (power != 1)
+            factor += power.get_den() == 1 ? "^" + power.get_str() : "^(" + power.get_str() + ")";
+        (e > 0 ? numerator : denominator).push_back(factor);
+    }
+    auto join = [](const std::vector<std::string>& factors) {
+        std::string text;
+        for (const std::string& f : factors) text += (text.empty() ? "" : "*") + f;
+        return text;
+    };
+    std::string text = numerator.empty() ? "1" : join(numerator);
+    if (!denominator.empty())
+        text += "/" + (denominator.size() == 1 ? denominator[0] : "(" + join(denominator) + ")");
+    return Parse(text);
+}
+
+// ---- The built-in catalogue's functions
+// -----------------------------------------------------------
+
+Unit ParseUnit(std::string_view expression) { return BuiltinCatalog().Parse(expression); }
+SystemInfo ParseSystem(std::string_view name) { return BuiltinCatalog().ParseSystem(name); }
+QVESimUnitsUnitSystem SourceSystem(std::string_view name) {
+    return BuiltinCatalog().SourceSystem(name);
+}
+QVESimUnitsUnitSystem TargetSystem(std::string_view name) {
+    return BuiltinCatalog().TargetSystem(name);
+}
+QVESimUnitsPhysicalDimension Quantity(std::string_view name) {
+    return BuiltinCatalog().Quantity(name);
+}
+const std::vector<QuantityInfo>& Quantities() { return BuiltinCatalog().Quantities(); }
 
 const std::vector<SystemAlias>& SystemAliases() {
     static const std::vector<SystemAlias> aliases = {{"SI", "m-kg-s-K"}};
@@ -382,129 +711,6 @@ const std::vector<CommonSystem>& CommonSystems() {
         {"cm-g-s-K", "CGS: centimetre, gram, second, kelvin"},
     };
     return systems;
-}
-
-SystemInfo ParseSystem(std::string_view name) {
-    const std::vector<std::string_view> parts = detail::Split(name, ',');
-    std::string_view spelled = parts[0];
-    for (const SystemAlias& alias : SystemAliases()) {
-        if (spelled == alias.alias) spelled = alias.system;
-    }
-    const std::vector<std::string_view> bases = detail::Split(spelled, '-');
-    if (bases.size() != 4) {
-        throw UnknownName("unknown unit system " + detail::Quoted(name) + ": " +
-                          detail::kSystemRule);
-    }
-    const SystemInfo si = [] {
-        SystemInfo s{};
-        s.current = detail::LookUp("A");
-        s.amount = detail::LookUp("mol");
-        s.luminousIntensity = detail::LookUp("cd");
-        s.angle = detail::LookUp("rad");
-        s.solidAngle = detail::LookUp("sr");
-        return s;
-    }();
-    SystemInfo s = si;
-    s.length = &detail::UnitForPlace(bases[0], {UnitKind::Length}, "length", name);
-    s.massOrForce =
-        &detail::UnitForPlace(bases[1], {UnitKind::Mass, UnitKind::Force}, "mass or force", name);
-    s.time = &detail::UnitForPlace(bases[2], {UnitKind::Time}, "time", name);
-    s.temperature = &detail::UnitForPlace(bases[3], {UnitKind::Temperature}, "temperature", name);
-
-    std::vector<std::string> keys;
-    for (const detail::ExtraPlace& place : detail::kExtraPlaces) keys.push_back(place.key);
-    std::vector<std::string_view> seen;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        const std::size_t equals = parts[i].find('=');
-        const std::string_view key = parts[i].substr(0, equals);
-        const detail::ExtraPlace* place = nullptr;
-        for (const detail::ExtraPlace& p : detail::kExtraPlaces) {
-            if (key == p.key) place = &p;
-        }
-        if (place == nullptr || equals == std::string_view::npos) {
-            throw UnknownName("unknown part " + detail::Quoted(parts[i]) + " of unit system " +
-                              detail::Quoted(name) + ": expected KEY=UNIT with KEY one of " +
-                              detail::NearestFirst(key, keys));
-        }
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-            throw UnknownName("unit system " + detail::Quoted(name) + " names " +
-                              detail::Quoted(key) + " twice");
-        }
-        seen.push_back(key);
-        s.*(place->member) =
-            &detail::UnitForPlace(parts[i].substr(equals + 1), {place->kind}, place->key, name);
-    }
-    return s;
-}
-
-QVESimUnitsUnitSystem SourceSystem(std::string_view name) {
-    return detail::Rounded(detail::ExactSource(ParseSystem(name)));
-}
-
-QVESimUnitsUnitSystem TargetSystem(std::string_view name) {
-    detail::ExactSystem e = detail::ExactSource(ParseSystem(name));
-    for (mpq_class* factor : {&e.length, &e.mass, &e.time, &e.current, &e.amount, &e.luminous,
-                              &e.angle, &e.solidAngle}) {
-        *factor = 1 / *factor;
-    }
-    // SI = f x v + o inverted: v = SI / f - o / f.
-    e.temperatureOffset = -e.temperatureOffset / e.temperature;
-    e.temperature = 1 / e.temperature;
-    return detail::Rounded(e);
-}
-
-const std::vector<QuantityInfo>& Quantities() {
-    static const std::vector<QuantityInfo> quantities(std::begin(detail::kQuantities),
-                                                      std::end(detail::kQuantities));
-    return quantities;
-}
-
-QVESimUnitsPhysicalDimension Quantity(std::string_view name) {
-    for (const QuantityInfo& q : Quantities()) {
-        if (name != q.name) continue;
-        QVESimUnitsPhysicalDimension d;
-        d.SetmassDim(q.mass);
-        d.SetlengtDim(q.length);
-        d.SettimeDim(q.time);
-        d.SettemperatureDim(q.temperature);
-        d.SetelectricCurrentDim(q.current);
-        d.SetamtOfSubDim(q.amount);
-        d.SetlumIntensityDim(q.luminousIntensity);
-        d.SetangleDim(q.angle);
-        d.SetsolidAngleDim(q.solidAngle);
-        d.IsTemperatureOffset(q.offset);
-        return d;
-    }
-    std::vector<std::string> names;
-    for (const QuantityInfo& q : Quantities()) names.push_back(q.name);
-    throw UnknownName("unknown quantity " + detail::Quoted(name) +
-                      "; quantities: " + detail::NearestFirst(name, names));
-}
-
-std::string DimensionText(const QuantityInfo& q) {
-    const std::pair<const char*, double> parts[] = {{"mass", q.mass},
-                                                    {"length", q.length},
-                                                    {"time", q.time},
-                                                    {"temperature", q.temperature},
-                                                    {"current", q.current},
-                                                    {"amount", q.amount},
-                                                    {"luminous-intensity", q.luminousIntensity},
-                                                    {"angle", q.angle},
-                                                    {"solid-angle", q.solidAngle}};
-    std::string text;
-    for (const auto& [base, exponent] : parts) {
-        if (exponent == 0.0) continue;
-        if (!text.empty()) text += ' ';
-        text += base;
-        if (exponent != 1.0) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "^%g", exponent);
-            text += buffer;
-        }
-    }
-    if (text.empty()) text = "1";
-    if (q.offset) text += " (from a shifted zero: affine)";
-    return text;
 }
 
 }  // namespace qvesimunits

@@ -182,19 +182,14 @@ qvesimunits::cli::ColumnRequest ColumnFrom(const std::string& text) {
 }
 
 void ListUnits() {
-    const char* kind = nullptr;
-    for (const qvesimunits::UnitInfo& unit : qvesimunits::Units()) {
-        const char* thisKind = qvesimunits::KindName(unit.kind);
-        if (kind == nullptr || std::strcmp(kind, thisKind) != 0) {
-            kind = thisKind;
-            std::printf("%s%s\n", unit.kind == qvesimunits::UnitKind::Length ? "" : "\n", kind);
-        }
+    for (const qvesimunits::UnitInfo& unit : qvesimunits::BuiltinCatalog().Units()) {
         std::string value = qvesimunits::cli::FormatNumber(unit.factor);
         if (unit.offset != 0.0) value += " + " + qvesimunits::cli::FormatNumber(unit.offset);
-        std::printf("  %-8s %-40s %s\n", unit.name, value.c_str(), unit.definition);
+        std::printf("  %-10s %-28s %-24s %s\n", unit.name.c_str(), unit.definition.c_str(),
+                    value.c_str(), unit.dimension.c_str());
     }
     std::printf(
-        "\nEach value is the unit in SI (m, kg, N, s, K, A, mol, cd, rad, sr): "
+        "\nEach value is the unit in SI (m, kg, s, K, A, mol, cd, rad, sr): "
         "SI value = factor x value + offset.\n");
 }
 
@@ -216,7 +211,8 @@ void ListSystems() {
 
 void ListQuantities() {
     for (const qvesimunits::QuantityInfo& q : qvesimunits::Quantities())
-        std::printf("  %-26s %s\n", q.name, qvesimunits::DimensionText(q).c_str());
+        std::printf("  %-26s %s%s\n", q.name.c_str(), q.dimension.c_str(),
+                    q.offset ? " (from a shifted zero: affine)" : "");
 }
 
 }  // namespace

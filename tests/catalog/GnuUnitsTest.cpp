@@ -1,6 +1,6 @@
-// Every quantity of the catalogue converted between every pair of a set of unit systems, held
-// against GNU units (Debian's units package), which is asked once, with every case on its
-// standard input.
+// The catalogue held against GNU units (Debian's units package): every unit, a table of compound
+// expressions, and every quantity between every pair of a set of unit systems. GNU units is
+// asked once per test, with every case on its standard input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +16,259 @@
 
 namespace {
 
-// Relative agreement asked of every coefficient. GNU units prints 15 significant digits.
-constexpr double kTolerance = 1e-14;
+// A case: our number, and the expressions GNU units converts between to give it.
+struct Case {
+    std::string what;
+    double value;
+    std::string have, want;
+    double tolerance;  // relative
+    double scale = 0;  // the size of the numbers it is composed of, where larger than the value
+};
+
+// Asks GNU units every case at once and checks the answers.
+void CheckAgainstGnuUnits(const std::vector<Case>& cases) {
+    std::ostringstream queries;
+    for (const Case& c : cases) queries << c.have << "\n" << c.want << "\n";
+    const std::string queryFile = ::testing::TempDir() + "gnu-units-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(queryFile) << queries.str();
+    const std::string command =
+        std::string(GNU_UNITS) + " --terse --output-format %.17g < " + queryFile;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> answers;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) answers.emplace_back(line);
+    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(answers.size(), cases.size())
+        << "GNU units answered some cases with more than a number";
+    int disagreements = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        char* end = nullptr;
+        const double expected = std::strtod(answers[i].c_str(), &end);
+        const double bound = c.tolerance * std::max(std::fabs(expected), c.scale);
+        if (end == answers[i].c_str() || !(std::fabs(c.value - expected) <= bound)) {
+            ADD_FAILURE() << c.what << ": " << c.value << ", GNU units " << answers[i] << "(asked "
+                          << c.have << " -> " << c.want << ")";
+            if (++disagreements == 20) break;
+        }
+    }
+}
+
+// The catalogue's names as GNU units spells them, where it spells them otherwise.
+const std::map<std::string, std::string> kGnuNames = {
+    {"h", "hour"},
+    {"yr", "julianyear"},
+    {"wk", "week"},
+    {"rad", "radian"},
+    {"deg", "degree"},
+    {"°", "degree"},
+    {"ton", "shortton"},
+    {"long_ton", "longton"},
+    {"tonf", "shortton force"},
+    {"slinch", "lbf s^2 / inch"},
+    {"in", "inch"},
+    {"mi", "mile"},
+    {"yd", "yard"},
+    {"Å", "angstrom"},
+    {"Å", "angstrom"},
+    {"g_n", "gravity"},
+    {"dyn", "dyne"},
+    {"Msi", "1e6 psi"},
+    {"psf", "lbf/ft^2"},
+    {"Torr", "torr"},
+    {"at", "technicalatmosphere"},
+    {"BTU", "btu_IT"},
+    {"Btu", "btu_IT"},
+    {"BTU_IT", "btu_IT"},
+    {"BTU_th", "btu_th"},
+    {"cal", "cal_th"},
+    {"calorie", "cal_th"},
+    {"Wh", "W hour"},
+    {"hp_metric", "metrichorsepower"},
+    {"P", "poise"},
+    {"St", "stokes"},
+    {"L", "liter"},
+    {"l", "liter"},
+    {"gal", "usgallon"},
+    {"gallon", "usgallon"},
+    {"qt", "usquart"},
+    {"quart", "usquart"},
+    {"pt", "uspint"},
+    {"pint", "uspint"},
+    {"gal_imp", "brgallon"},
+    {"pt_imp", "brpint"},
+    {"%", "percent"},
+    {"rps", "rev/s"},
+    {"C", "coulomb"},
+    {"F", "farad"},
+    {"S", "siemens"},
+    {"T", "tesla"},
+    {"H", "henry"},
+    {"Ω", "ohm"},
+    {"Ω", "ohm"},
+    {"delta_degC", "K"},
+    {"delta_degF", "degF"},
+    {"°R", "degR"},
+    {"ozf", "ounce force"},
+};
+
+std::string Gnu(const std::string& name) {
+    const auto it = kGnuNames.find(name);
+    return "(" + (it == kGnuNames.end() ? name : it->second) + ")";
+}
+
+// The SI unit of a dimension as GNU units writes it.
+std::string SiExpression(const QVESimUnitsPhysicalDimension& d) {
+    const std::pair<const char*, double> parts[] = {
+        {"kg", d.GetmassDim()},
+        {"m", d.GetlengtDim()},
+        {"s", const_cast<QVESimUnitsPhysicalDimension&>(d).GettimeDim()},
+        {"K", d.GettemperatureDim()},
+        {"A", d.GetelectricCurrentDim()},
+        {"mol", d.GetamtOfSubDim()},
+        {"cd", d.GetlumIntensityDim()},
+        {"radian", d.GetangleDim()},
+        {"sr", d.GetsolidAngleDim()}};
+    std::ostringstream text;
+    text << "1";
+    for (const auto& [unit, exponent] : parts) {
+        if (exponent != 0.0) text << " " << unit << "^" << exponent;
+    }
+    return text.str();
+}
+
+// The temperature function of GNU units for a shifted scale: tempC for degC.
+std::string TemperatureFunction(const std::string& name) {
+    if (name == "degC" || name == "°C" || name == "℃") return "tempC";
+    if (name == "degF" || name == "°F" || name == "℉") return "tempF";
+    return name == "K" ? "tempK" : "tempR";
+}
+
+TEST(GnuUnits, AgreesOnEveryUnitOfTheCatalogue) {
+    std::vector<Case> cases;
+    for (const qvesimunits::UnitInfo& unit : qvesimunits::BuiltinCatalog().Units()) {
+        std::vector<std::string> names = {unit.name};
+        names.insert(names.end(), unit.aliases.begin(), unit.aliases.end());
+        for (const std::string& name : names) {
+            const qvesimunits::Unit u = qvesimunits::ParseUnit(name);
+            if (u.IsShiftedTemperature()) {
+                cases.push_back({name + " zero", u.Offset(), TemperatureFunction(name) + "(0)",
+                                 "tempK", 1e-15});
+            }
+            // An alias GNU units lacks is asked under the symbol's GNU name.
+            const std::string gnu =
+                kGnuNames.count(name) || name == unit.name ? Gnu(name) : Gnu(unit.name);
+            cases.push_back({name, u.Factor(), gnu, SiExpression(u.Dimension()), 1e-15});
+        }
+    }
+    // Every prefix, on units that take them. GNU units 2.22 lacks the four prefixes of 2022 and
+    // reads some prefixed names as units of their own (Gs, the gauss), so it is given the number.
+    for (const qvesimunits::PrefixInfo& prefix : qvesimunits::BuiltinCatalog().Prefixes()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.0e", prefix.factor);
+        for (const std::string& symbol : prefix.symbols) {
+            for (const char* unit : {"m", "Pa", "s", "ohm"}) {
+                const std::string name = symbol + unit;
+                const qvesimunits::Unit u = qvesimunits::ParseUnit(name);
+                cases.push_back({name, u.Factor(), std::string(number) + " " + unit,
+                                 SiExpression(u.Dimension()), 1e-15});
+            }
+        }
+    }
+    EXPECT_GT(cases.size(), 250u);
+    CheckAgainstGnuUnits(cases);
+}
+
+TEST(GnuUnits, AgreesOnCompoundExpressions) {
+    // What material datasheets, flow and energy tables are written in, and what they are
+    // converted to; each side as we write it and as GNU units does.
+    struct Expression {
+        const char *ours, *gnu;
+    };
+    const std::pair<Expression, Expression> pairs[] = {
+        {{"ksi", "ksi"}, {"MPa", "MPa"}},
+        {{"Msi", "1e6 psi"}, {"GPa", "GPa"}},
+        {{"lb/in^3", "lb/inch^3"}, {"kg/m^3", "kg/m^3"}},
+        {{"lb/in³", "lb/inch^3"}, {"t/mm^3", "tonne/mm^3"}},
+        {{"BTU/(h*ft*°F)", "btu/(hour ft degF)"}, {"W/(m*K)", "W/(m K)"}},
+        {{"BTU/(lb*°F)", "btu/(lb degF)"}, {"J/(kg*K)", "J/(kg K)"}},
+        {{"BTU/(h*ft^2*°F)", "btu/(hour ft^2 degF)"}, {"W/(m^2*K)", "W/(m^2 K)"}},
+        {{"1/°F", "1/degF"}, {"1/K", "1/K"}},
+        {{"in/in/°F", "inch/inch/degF"}, {"mm/mm/K", "mm/mm/K"}},
+        {{"lbf*in", "lbf inch"}, {"N*m", "N m"}},
+        {{"ft*lbf", "ft lbf"}, {"J", "J"}},
+        {{"lbf/in", "lbf/inch"}, {"N/mm", "N/mm"}},
+        {{"psi", "psi"}, {"bar", "bar"}},
+        {{"atm", "atm"}, {"psi", "psi"}},
+        {{"inHg", "inHg"}, {"kPa", "kPa"}},
+        {{"mmHg", "mmHg"}, {"torr", "torr"}},
+        {{"cP", "centipoise"}, {"Pa*s", "Pa s"}},
+        {{"reyn", "reyn"}, {"cP", "centipoise"}},
+        {{"lbf*s/ft^2", "lbf s/ft^2"}, {"Pa s", "Pa s"}},
+        {{"cSt", "centistokes"}, {"m^2/s", "m^2/s"}},
+        {{"ft^2/s", "ft^2/s"}, {"St", "stokes"}},
+        {{"gal/min", "usgallon/min"}, {"L/s", "liter/s"}},
+        {{"ft^3/min", "ft^3/min"}, {"m^3/h", "m^3/hour"}},
+        {{"gal_imp/h", "brgallon/hour"}, {"mL/s", "ml/s"}},
+        {{"lb/h", "lb/hour"}, {"kg/s", "kg/s"}},
+        {{"BTU", "btu_IT"}, {"kWh", "kW hour"}},
+        {{"BTU/h", "btu_IT/hour"}, {"W", "W"}},
+        {{"hp", "hp"}, {"kW", "kW"}},
+        {{"hp_metric", "metrichorsepower"}, {"hp", "hp"}},
+        {{"kcal", "kcal"}, {"BTU_th", "btu_th"}},
+        {{"cal_IT/g", "cal_IT/g"}, {"kJ/kg", "kJ/kg"}},
+        {{"eV", "eV"}, {"erg", "erg"}},
+        {{"kWh/yr", "kW hour/julianyear"}, {"W", "W"}},
+        {{"mph", "mph"}, {"km/h", "km/hour"}},
+        {{"knot", "knot"}, {"m/s", "m/s"}},
+        {{"ft/s^2", "ft/s^2"}, {"g_n", "gravity"}},
+        {{"rpm", "rpm"}, {"rad/s", "radian/s"}},
+        {{"mm/m", "mm/m"}, {"%", "percent"}},
+        {{"µm/m", "um/m"}, {"ppm", "ppm"}},
+        {{"kip/in^2", "kip/inch^2"}, {"MPa", "MPa"}},
+        {{"oz/in^2", "oz/inch^2"}, {"g/cm^2", "g/cm^2"}},
+        {{"ozf*in", "ounce force inch"}, {"mN*m", "mN m"}},
+        {{"kgf/cm^2", "kgf/cm^2"}, {"at", "technicalatmosphere"}},
+        {{"V*A", "V A"}, {"W", "W"}},
+        {{"ohm*m", "ohm m"}, {"µΩ*cm", "microohm cm"}},
+        {{"mWb/mm^2", "mWb/mm^2"}, {"T", "tesla"}},
+    };
+    std::vector<Case> cases;
+    for (const auto& [from, to] : pairs) {
+        const auto k = qvesimunits::ConversionBetween(qvesimunits::ParseUnit(from.ours),
+                                                      qvesimunits::ParseUnit(to.ours));
+        cases.push_back(
+            {std::string(from.ours) + " -> " + to.ours, k.coefficient, from.gnu, to.gnu, 1e-15});
+    }
+    // A half-integral power, which GNU units takes no root of: the square of ours against its
+    // conversion of the squares.
+    for (const auto& [from, to] :
+         {std::pair{"ksi*sqrt(in)", "MPa*sqrt(m)"}, std::pair{"MPa*m^(1/2)", "psi*in^0.5"}}) {
+        const double k =
+            qvesimunits::ConversionBetween(qvesimunits::ParseUnit(from), qvesimunits::ParseUnit(to))
+                .coefficient;
+        cases.push_back({std::string(from) + " -> " + to + ", squared", k * k,
+                         from[0] == 'k' ? "ksi^2 inch" : "MPa^2 m",
+                         from[0] == 'k' ? "MPa^2 m" : "psi^2 inch", 1e-15});
+    }
+    // The shifted scales, from one to another at a few temperatures.
+    for (double t : {-40.0, 0.0, 70.0, 1000.0}) {
+        for (const auto& [from, to] : {std::pair{"degF", "degC"}, std::pair{"degC", "degF"},
+                                       std::pair{"degF", "K"}, std::pair{"degC", "degR"}}) {
+            const auto k = qvesimunits::ConversionBetween(qvesimunits::ParseUnit(from),
+                                                          qvesimunits::ParseUnit(to));
+            const std::string value = std::to_string(static_cast<int>(t));
+            cases.push_back({std::string(from) + " -> " + to + " at " + value,
+                             t * k.coefficient + k.offset,
+                             TemperatureFunction(from) + "(" + value + ")", TemperatureFunction(to),
+                             1e-14, 500.0});
+        }
+    }
+    EXPECT_GE(cases.size(), 40u);
+    CheckAgainstGnuUnits(cases);
+}
 
 const char* const kSystems[] = {
     "m-kg-s-K",
@@ -31,65 +282,24 @@ const char* const kSystems[] = {
     "in-kip-min-degR,amount=kmol",
 };
 
-// The catalogue's unit names as GNU units spells them.
-const std::map<std::string, std::string> kGnuNames = {
-    {"m", "m"},
-    {"km", "km"},
-    {"cm", "cm"},
-    {"mm", "mm"},
-    {"um", "micrometer"},
-    {"in", "inch"},
-    {"ft", "ft"},
-    {"yd", "yard"},
-    {"mi", "mile"},
-    {"kg", "kg"},
-    {"g", "g"},
-    {"t", "tonne"},
-    {"lb", "lb"},
-    {"slug", "slug"},
-    {"slinch", "lbf s^2 / inch"},
-    {"N", "N"},
-    {"kN", "kN"},
-    {"mN", "mN"},
-    {"lbf", "lbf"},
-    {"kip", "kip"},
-    {"kgf", "kgf"},
-    {"s", "s"},
-    {"ms", "ms"},
-    {"us", "microsecond"},
-    {"min", "min"},
-    {"h", "hour"},
-    {"K", "K"},
-    {"degC", "degC"},
-    {"degF", "degF"},
-    {"degR", "degR"},
-    {"A", "A"},
-    {"mA", "milliampere"},
-    {"mol", "mol"},
-    {"kmol", "kmol"},
-    {"cd", "cd"},
-    {"rad", "radian"},
-    {"deg", "degree"},
-    {"sr", "sr"},
-};
-
-std::string Gnu(const qvesimunits::UnitInfo* unit) { return "(" + kGnuNames.at(unit->name) + ")"; }
-
 // A quantity's unit in a system, as a GNU units expression, each exponent times `scale`.
-std::string Expression(const qvesimunits::QuantityInfo& q, const char* systemName, double scale) {
+std::string Expression(const QVESimUnitsPhysicalDimension& q, const char* systemName,
+                       double scale) {
     const qvesimunits::SystemInfo s = qvesimunits::ParseSystem(systemName);
-    std::string mass = Gnu(s.massOrForce);
-    if (s.massOrForce->kind == qvesimunits::UnitKind::Force)
-        mass = "(" + mass + " " + Gnu(s.time) + "^2 / " + Gnu(s.length) + ")";
-    const std::pair<std::string, double> parts[] = {{mass, q.mass},
-                                                    {Gnu(s.length), q.length},
-                                                    {Gnu(s.time), q.time},
-                                                    {Gnu(s.temperature), q.temperature},
-                                                    {Gnu(s.current), q.current},
-                                                    {Gnu(s.amount), q.amount},
-                                                    {Gnu(s.luminousIntensity), q.luminousIntensity},
-                                                    {Gnu(s.angle), q.angle},
-                                                    {Gnu(s.solidAngle), q.solidAngle}};
+    std::string mass = Gnu(s.massOrForce.Text());
+    if (s.forceInMassPlace)
+        mass = "(" + mass + " " + Gnu(s.time.Text()) + "^2 / " + Gnu(s.length.Text()) + ")";
+    auto& d = const_cast<QVESimUnitsPhysicalDimension&>(q);
+    const std::pair<std::string, double> parts[] = {
+        {mass, d.GetmassDim()},
+        {Gnu(s.length.Text()), d.GetlengtDim()},
+        {Gnu(s.time.Text()), d.GettimeDim()},
+        {Gnu(s.temperature.Text()), d.GettemperatureDim()},
+        {Gnu(s.current.Text()), d.GetelectricCurrentDim()},
+        {Gnu(s.amount.Text()), d.GetamtOfSubDim()},
+        {Gnu(s.luminousIntensity.Text()), d.GetlumIntensityDim()},
+        {Gnu(s.angle.Text()), d.GetangleDim()},
+        {Gnu(s.solidAngle.Text()), d.GetsolidAngleDim()}};
     std::ostringstream text;
     text << "1";
     for (const auto& [unit, exponent] : parts) {
@@ -98,70 +308,34 @@ std::string Expression(const qvesimunits::QuantityInfo& q, const char* systemNam
     return text.str();
 }
 
-// The temperature function of GNU units for a unit: tempC for degC, and so on.
-std::string TemperatureFunction(const char* systemName) {
-    const std::string name = qvesimunits::ParseSystem(systemName).temperature->name;
-    return name == "K" ? "tempK" : "temp" + name.substr(3);
-}
-
-struct Case {
-    std::string what;
-    double value;      // ours: a coefficient, its square, or an offset
-    double scale;      // how big the numbers are that the value is composed of
-    std::size_t line;  // GNU units' answer
-};
-
 TEST(GnuUnits, AgreesOnEveryQuantityBetweenEveryPairOfSystems) {
     std::vector<Case> cases;
-    std::ostringstream queries;
-    std::size_t lines = 0;
-    auto ask = [&](const std::string& have, const std::string& want) {
-        queries << have << "\n" << want << "\n";
-        return lines++;
-    };
-    for (const qvesimunits::QuantityInfo& q : qvesimunits::Quantities()) {
+    for (const qvesimunits::QuantityInfo& info : qvesimunits::Quantities()) {
+        const QVESimUnitsPhysicalDimension q = qvesimunits::Quantity(info.name);
         // A half-integral exponent is no unit GNU units can take the root of: it converts the
         // square, which the square of our coefficient must match.
-        const bool halves = std::fmod(q.length, 1.0) != 0.0;
+        const bool halves = std::fmod(q.GetlengtDim(), 1.0) != 0.0;
         const double scale = halves ? 2.0 : 1.0;
         for (const char* from : kSystems) {
             for (const char* to : kSystems) {
-                const auto k = qvesimunits::cli::CoefficientFor(q.name, from, to);
-                const std::string what = std::string(q.name) + " " + from + " -> " + to;
-                cases.push_back({what, halves ? k.coefficient * k.coefficient : k.coefficient, 0.0,
-                                 ask(Expression(q, from, scale), Expression(q, to, scale))});
-                if (q.offset) {
+                const auto k = qvesimunits::cli::CoefficientFor(info.name, from, to);
+                const std::string what = info.name + " " + from + " -> " + to;
+                // GNU units prints 17 digits; our coefficient is a few roundings from exact.
+                cases.push_back({what, halves ? k.coefficient * k.coefficient : k.coefficient,
+                                 Expression(q, from, scale), Expression(q, to, scale), 1e-14});
+                if (info.offset) {
                     // Where 0 in `from` lands in `to`; its error comes from offsets of up to
                     // 459.67 degrees composed in the conversion.
-                    cases.push_back(
-                        {what + " offset", k.offset, 500.0,
-                         ask(TemperatureFunction(from) + "(0)", TemperatureFunction(to))});
+                    const std::string f = qvesimunits::ParseSystem(from).temperature.Text();
+                    const std::string t = qvesimunits::ParseSystem(to).temperature.Text();
+                    cases.push_back({what + " offset", k.offset, TemperatureFunction(f) + "(0)",
+                                     TemperatureFunction(t), 1e-14, 500.0});
                 }
             }
         }
     }
-
-    const std::string queryFile = ::testing::TempDir() + "gnu-units-queries.txt";
-    std::ofstream(queryFile) << queries.str();
-    const std::string command = std::string(GNU_UNITS) + " --terse --digits 15 < " + queryFile;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> answers;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) answers.emplace_back(line);
-    ASSERT_EQ(pclose(pipe), 0);
-    ASSERT_EQ(answers.size(), lines) << "GNU units answered some cases with more than a number";
-
-    int disagreements = 0;
-    for (const Case& c : cases) {
-        const double expected = std::stod(answers[c.line]);
-        const double bound = kTolerance * std::max(std::fabs(expected), c.scale);
-        if (!(std::fabs(c.value - expected) <= bound)) {
-            ADD_FAILURE() << c.what << ": " << c.value << ", GNU units " << answers[c.line];
-            if (++disagreements == 20) break;
-        }
-    }
     EXPECT_GT(cases.size(), 2500u);
+    CheckAgainstGnuUnits(cases);
 }
 
 }  // namespace

@@ -334,10 +334,11 @@ TEST_F(Program, HelpsWithExamplesAndListsWhatItKnows) {
         EXPECT_EQ(run.status, 0) << args[0];
         EXPECT_NE(run.out.find("Examples:"), std::string::npos) << args[0];
     }
-    EXPECT_NE(Start({"list", "units"}).out.find("slinch   175.1268352464764"), std::string::npos);
+    EXPECT_NE(Start({"list", "units"}).out.find("lbf s^2 / in                 175.1268352464764"),
+              std::string::npos);
     EXPECT_NE(Start({"list", "systems"}).out.find("SI               m-kg-s-K"), std::string::npos);
     EXPECT_NE(Start({"list", "quantities"})
-                  .out.find("stress-intensity           mass length^-0.5 time^-2"),
+                  .out.find("stress-intensity           mass length^-1/2 time^-2"),
               std::string::npos);
     EXPECT_EQ(Start({"list", "colours"}).status, 2);
 }
