@@ -16,6 +16,7 @@ using Dimension = QVESimUnitsPhysicalDimension;
 // ---- Source unit system from the service layer ------------------------------------------------
 
 TEST(GetSourceToSIFactors, CopiesEachGetterIntoItsEntryAngleServingSolidAngle) {
+    standin::LogCalls(true);
     standin::ServiceFactors f;
     f.amtOfSub = 2.0;
     f.angle = 3.0;
@@ -110,6 +111,7 @@ std::vector<fields::DimensionField> InAccessorOrder() {
 const std::vector<fields::DimensionField> kQuantities = InAccessorOrder();
 
 TEST(GetDimensionFromPhysicalDimension, ReadsEachQuantityFromItsOwnPairInOrder) {
+    standin::LogCalls(true);
     // Distinct pairs per quantity, each numerator a different multiple of its denominator, so a
     // swapped index or a swapped numerator and denominator gives a wrong exponent.
     QVECSimDataRecord record = standin::MakeRecord();
@@ -157,6 +159,7 @@ TEST(GetDimensionFromPhysicalDimension, KeepsNonIntegralExponentsExact) {
 }
 
 TEST(GetDimensionFromPhysicalDimension, FailsAtAZeroDenominatorKeepingEarlierQuantities) {
+    standin::LogCalls(true);
     QVECSimDataRecord record = standin::MakeRecord();
     for (const auto& q : kQuantities) {
         standin::SetInt(record, q.denominatorAttribute, 1);

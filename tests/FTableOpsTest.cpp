@@ -143,6 +143,7 @@ TEST(ScaleFtable, AttemptsATableOfExactlyIntMaxCells) {
 }
 
 TEST(ScaleFtables, MakeTheirTableCallsInTheOrderOfTheAlgorithm) {
+    standin::LogCalls(true);
     QVECSimFTable perColumn = standin::MakeTable(2, 3, {1, 2, 3, 4, 5, 6});
     QVESimUnitsScaleFtable(perColumn, Vec({1, 1, 1}), Vec({0, 0, 0}));
     EXPECT_EQ(standin::Calls(perColumn).sequence, "NumRows NumColumns GetData(6) SetData(6)");

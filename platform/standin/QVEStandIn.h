@@ -15,6 +15,13 @@
 
 namespace standin {
 
+// ---- Call logs -------------------------------------------------------------------------------
+
+// Turns the call logs below on or off for the whole process: a table's `sequence`, a record's
+// ReadLog and the service call log. They are off until a test turns them on, so that programs
+// built on the stand-in carry no growing logs; the call counters of TableCalls always count.
+void LogCalls(bool on);
+
 // ---- Function tables -------------------------------------------------------------------------
 
 // A table of `rows` x `columns` values in row-major order, with one label per column (missing
@@ -29,9 +36,9 @@ QVECSimFTable MakeShapeOnlyTable(int rows, int columns);
 // The table's values as they stand, in row-major order.
 std::vector<double> Values(const QVECSimFTable& table);
 
-// What has been asked of a table since it was made. `sequence` lists every call in order,
-// separated by blanks: "NumRows", "NumColumns", "GetData(6)" (its count), "SetData(6)" (the
-// vector's size), "ColumnLabel(2)" (the column); it stops growing at 64 KiB.
+// What has been asked of a table since it was made. While LogCalls is on, `sequence` lists every
+// call in order, separated by blanks: "NumRows", "NumColumns", "GetData(6)" (its count),
+// "SetData(6)" (the vector's size), "ColumnLabel(2)" (the column); it stops growing at 64 KiB.
 struct TableCalls {
     int getData = 0;
     int setData = 0;
@@ -53,8 +60,8 @@ void SetInt(const QVECSimDataRecord& record, int attribute, int value);
 void SetBool(const QVECSimDataRecord& record, int attribute, bool value);
 // Makes `from` refer to `to` under `typeIndex` (see ads_CoreFragmentTypeIndex).
 void SetReferent(const QVECSimNavObject& from, int typeIndex, const QVECSimDataRecord& to);
-// The attribute reads of a record so far, in order: "I3" for GetInt(3), "B6" for GetBool(6),
-// separated by blanks.
+// The attribute reads of a record while LogCalls was on, in order: "I3" for GetInt(3), "B6" for
+// GetBool(6), separated by blanks.
 std::string ReadLog(const QVECSimDataRecord& record);
 
 // ---- Service-layer unit systems --------------------------------------------------------------
@@ -72,8 +79,8 @@ struct ServiceFactors {
 };
 QVECSrvUnitSystem MakeServiceUnitSystem(const ServiceFactors& factors);
 
-// The getters that the calling thread called on any service unit system since its last call,
-// in order, by the quantity's name ("Angle", "TemperatureOffset", ...), separated by blanks;
+// The getters that the calling thread called on any service unit system while LogCalls was on,
+// since its last call, in order, by the quantity's name ("Angle", "TemperatureOffset", ...), separated by blanks;
 // clears the log. Each thread has a log of its own.
 std::string TakeServiceCallLog();
 

@@ -1,5 +1,6 @@
 // Stand-in for the application's data-model libraries (function tables, records, fragment type
 // indices) and its service-layer unit system.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,10 +31,14 @@ Shared* Share(Shared* shared) {
     return shared;
 }
 
+std::atomic<bool> g_logCalls{false};
+bool Logging() { return g_logCalls.load(std::memory_order_relaxed); }
+
 // Appends one call to a table's sequence of calls. A table used over and over, as in a
 // benchmark, stops logging at kMaxSequence characters rather than grow without end.
 constexpr std::size_t kMaxSequence = 1 << 16;
 void LogCall(QVECSimFTable::Table& table, const char* call, int argument = -1) {
+    if (!Logging()) return;
     std::string& sequence = table.calls.sequence;
     if (sequence.size() >= kMaxSequence) return;
     if (!sequence.empty()) sequence += ' ';
@@ -132,7 +137,7 @@ bool QVECSimDataRecord::Valid() const { return QVECSimNavObject::Valid(); }
 int QVECSimDataRecord::GetInt(int attribute) const {
     QVECSimNavObject::Node* node = QVEStandInAccess::NodeOf(*this);
     if (node == nullptr) return 0;
-    node->reads += (node->reads.empty() ? "I" : " I") + std::to_string(attribute);
+    if (Logging()) node->reads += (node->reads.empty() ? "I" : " I") + std::to_string(attribute);
     auto it = node->ints.find(attribute);
     return it == node->ints.end() ? 0 : it->second;
 }
@@ -140,7 +145,7 @@ int QVECSimDataRecord::GetInt(int attribute) const {
 bool QVECSimDataRecord::GetBool(int attribute) const {
     QVECSimNavObject::Node* node = QVEStandInAccess::NodeOf(*this);
     if (node == nullptr) return false;
-    node->reads += (node->reads.empty() ? "B" : " B") + std::to_string(attribute);
+    if (Logging()) node->reads += (node->reads.empty() ? "B" : " B") + std::to_string(attribute);
     auto it = node->bools.find(attribute);
     return it != node->bools.end() && it->second;
 }
@@ -154,6 +159,7 @@ namespace {
 thread_local std::string t_serviceCalls;
 
 double Logged(const char* quantity, double value) {
+    if (!Logging()) return value;
     if (!t_serviceCalls.empty()) t_serviceCalls += ' ';
     t_serviceCalls += quantity;
     return value;
@@ -197,6 +203,8 @@ double QVECSrvUnitSystem::GetTimeToSIConvFactor() const { return Logged("Time", 
 // ---- Builders and observers -------------------------------------------------------------------
 
 namespace standin {
+
+void LogCalls(bool on) { g_logCalls.store(on, std::memory_order_relaxed); }
 
 namespace {
 QVECSimFTable WithTable(QVECSimFTable::Table* table) {

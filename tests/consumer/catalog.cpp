@@ -1,4 +1,5 @@
-// A user's program: 1 psi in MPa through the installed catalogue and library.
+// A user's program: 1 psi in MPa through the installed catalogue and library, by unit system
+// and by unit expression.
 #include <QVESimUnitsCatalog/QVESimUnitsCatalog.h>
 
 #include <cstdio>
@@ -16,7 +17,10 @@ int main() {
     } catch (const qvesimunits::UnknownName&) {
         rejected = true;
     }
-    const bool ok = k == 0.006894757293168362 && offset == 0.0 && rejected;
+    const qvesimunits::Conversion c =
+        qvesimunits::ConversionBetween(qvesimunits::ParseUnit("psi"), qvesimunits::ParseUnit("MPa"));
+    const bool ok = k == 0.006894757293168362 && offset == 0.0 && rejected &&
+                    c.coefficient == 0.006894757293168362 && c.offset == 0.0;
     std::printf("catalogue consumer %s: 1 psi = %.17g MPa\n", ok ? "ok" : "FAILED", k);
     return ok ? 0 : 1;
 }

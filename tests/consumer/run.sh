@@ -18,10 +18,19 @@ cmake --build "$work/cmake-build" >/dev/null
     "$work/prefix/bin/qvesimunits" coefficient stress in-lbf-s-degF mm-t-s-degC
 
 echo "== pkg-config"
-pc_dir=$(dirname "$(find "$work/prefix" -name QVESimUnitsUtils.pc)")
-export PKG_CONFIG_PATH=$pc_dir
+# As the README says: the folder of the .pc files, wherever the prefix put them.
+export PKG_CONFIG_PATH=$(dirname "$(find "$work/prefix" -name QVESimUnitsUtils.pc)")
 libdir=$(pkg-config --variable=libdir QVESimUnitsUtils)
 # shellcheck disable=SC2046
 ${CXX:-c++} -std=c++17 "$source_dir/main.cpp" -o "$work/consumer-pc" \
     $(pkg-config --cflags --libs QVESimUnitsUtils) -Wl,-rpath,"$libdir"
 "$work/consumer-pc"
+if pkg-config --exists QVESimUnitsCatalog; then
+    # shellcheck disable=SC2046
+    ${CXX:-c++} -std=c++17 "$source_dir/catalog.cpp" -o "$work/consumer-catalog-pc" \
+        $(pkg-config --cflags --libs QVESimUnitsCatalog) -Wl,-rpath,"$libdir"
+    "$work/consumer-catalog-pc"
+elif [ -x "$work/cmake-build/consumer-catalog" ]; then
+    echo "the catalogue is installed without its .pc file" >&2
+    exit 1
+fi
