@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "Expression.h"
@@ -53,41 +54,6 @@ std::vector<std::string> Words(std::string_view text) {
         if (i > start) words.emplace_back(text.substr(start, i - start));
     }
     return words;
-}
-
-// How far apart two names are: the fewest single-character insertions, deletions and
-// substitutions that turn one into the other, with a change of case alone counting half, so
-// that "MM" is nearer "mm" than "km" is.
-double Distance(std::string_view a, std::string_view b) {
-    std::vector<double> previous(b.size() + 1), current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = static_cast<double>(j);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = static_cast<double>(i);
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const char x = a[i - 1], y = b[j - 1];
-            const double change = x == y ? 0.0
-                                  : std::tolower(static_cast<unsigned char>(x)) ==
-                                          std::tolower(static_cast<unsigned char>(y))
-                                      ? 0.5
-                                      : 1.0;
-            current[j] =
-                std::min({previous[j] + 1.0, current[j - 1] + 1.0, previous[j - 1] + change});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
-// `names`, nearest to `sought` first (ties in their given order), as a list cut after 10.
-std::string NearestFirst(std::string_view sought, std::vector<std::string> names) {
-    std::vector<std::pair<double, std::size_t>> order;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        order.emplace_back(Distance(sought, names[i]), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> sorted;
-    for (const auto& [distance, i] : order) sorted.push_back(names[i]);
-    return ShownList(sorted, false);
 }
 
 struct Table {
@@ -172,6 +138,25 @@ struct Table {
     void Add(Entry entry) {
         AddNames(entry, entries.size());
         entries.push_back(std::move(entry));
+    }
+
+    // The name of the unit, perhaps prefixed, of exactly this dimension and size, an unprefixed
+    // one before a prefixed one; only a form of `only` when given. Empty when there is none.
+    std::string NamedUnit(const Dimension& d, const Magnitude& size,
+                          const std::string& only = "") const {
+        for (const bool prefixed : {false, true}) {
+            for (const Entry& e : entries) {
+                if ((!only.empty() && e.name != only) || e.value.dimension != d ||
+                    e.value.role == TemperatureRole::Shifted || (prefixed && !e.prefixes))
+                    continue;
+                if (!prefixed && e.value.size == size) return e.name;
+                if (!prefixed) continue;
+                for (const Prefix& p : prefixes) {
+                    if (e.value.size * p.factor == size) return p.symbols[0] + e.name;
+                }
+            }
+        }
+        return "";
     }
 
     const QuantityEntry* FindQuantity(std::string_view name) const {
@@ -465,7 +450,7 @@ QVESimUnitsPhysicalDimension UnitCatalog::Quantity(std::string_view name) const 
     std::vector<std::string> names;
     for (const QuantityInfo& q : Quantities()) names.push_back(q.name);
     throw UnknownName("unknown quantity " + Shown(name) +
-                      "; quantities: " + detail::NearestFirst(name, names));
+                      "; quantities: " + NearestFirst(name, names));
 }
 
 const std::vector<QuantityInfo>& UnitCatalog::Quantities() const { return m_table->quantityInfos; }
@@ -524,8 +509,7 @@ SystemInfo UnitCatalog::ParseSystem(std::string_view name) const {
                 const std::optional<UnitValue> v = table.Find(n);
                 if (v && fits(*v) && v->role != TemperatureRole::Difference) names.push_back(n);
             }
-            return std::string("; ") + place.what +
-                   " units: " + detail::NearestFirst(unitName, names);
+            return std::string("; ") + place.what + " units: " + NearestFirst(unitName, names);
         };
         if (place.force && (unitName == "lb" || unitName == "pound")) {
             throw UnknownName(Shown(unitName) + context +
@@ -582,8 +566,7 @@ SystemInfo UnitCatalog::ParseSystem(std::string_view name) const {
         }
         if (extra == nullptr || equals == std::string_view::npos) {
             throw UnknownName("unknown part " + Shown(parts[i]) + " of unit system " + Shown(name) +
-                              ": expected KEY=UNIT with KEY one of " +
-                              detail::NearestFirst(key, keys));
+                              ": expected KEY=UNIT with KEY one of " + NearestFirst(key, keys));
         }
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             throw UnknownName("unit system " + Shown(name) + " names " + Shown(key) + " twice");
@@ -634,49 +617,140 @@ QVESimUnitsUnitSystem UnitCatalog::TargetSystem(std::string_view name) const {
                               detail::NearestQuotient(-e.zero, e.sizes[detail::kTemperature]));
 }
 
-Unit UnitCatalog::UnitInSystem(const Unit& unit, std::string_view system) const {
-    const SystemInfo s = ParseSystem(system);
-    const UnitValue& value = ConversionAccess::Value(unit);
-    const UnitValue& temperature = ConversionAccess::Value(s.temperature);
-    if (value.role == TemperatureRole::Shifted) return Parse(s.temperature.Text());
-    if (value.role != TemperatureRole::None && temperature.role == TemperatureRole::Shifted) {
-        // A lone difference of temperatures, in a system whose scale is shifted: the catalogue's
-        // difference of the same size (delta_degC for degC).
-        for (const detail::Entry& e : m_table->entries) {
-            if (e.value.role == TemperatureRole::Difference && e.value.size == temperature.size)
-                return Parse(e.name);
-        }
-        return Parse("(" + s.temperature.Text() + ")^1");
-    }
-    // The exponent of each place's unit. A force in the mass place takes the mass's exponent m,
-    // and the length and time make up for it: mass = force time^2 / length.
-    std::array<mpq_class, kBaseCount> exponents = value.dimension.exponents;
-    if (s.forceInMassPlace) {
-        exponents[detail::kLength] -= exponents[detail::kMass];
-        exponents[detail::kTime] += 2 * exponents[detail::kMass];
-    }
-    const Unit* const places[kBaseCount] = {&s.massOrForce,       &s.length,  &s.time,
-                                            &s.temperature,       &s.current, &s.amount,
-                                            &s.luminousIntensity, &s.angle,   &s.solidAngle};
+namespace {
+
+// A unit written as named units raised to powers.
+using Spelling = std::vector<std::pair<std::string, mpq_class>>;
+
+std::string Text(const Spelling& factors) {
     std::vector<std::string> numerator, denominator;
-    for (std::size_t i = 0; i < kBaseCount; ++i) {
-        const mpq_class& e = exponents[i];
+    for (const auto& [name, e] : factors) {
         if (e == 0) continue;
         const mpq_class power = abs(e);
-        std::string factor = places[i]->Text();
+        std::string factor = name;
         if (power != 1)
             factor += power.get_den() == 1 ? "^" + power.get_str() : "^(" + power.get_str() + ")";
         (e > 0 ? numerator : denominator).push_back(factor);
     }
-    auto join = [](const std::vector<std::string>& factors) {
+    auto join = [](const std::vector<std::string>& names) {
         std::string text;
-        for (const std::string& f : factors) text += (text.empty() ? "" : "*") + f;
+        for (const std::string& n : names) text += (text.empty() ? "" : "*") + n;
         return text;
     };
     std::string text = numerator.empty() ? "1" : join(numerator);
     if (!denominator.empty())
         text += "/" + (denominator.size() == 1 ? denominator[0] : "(" + join(denominator) + ")");
-    return Parse(text);
+    return text;
+}
+
+// A way to write a unit in a system: perhaps led by a named unit (MPa), the rest in the system's
+// own units.
+struct Candidate {
+    Spelling factors;
+    bool led;
+};
+
+// How plain a candidate reads: fewer factors, then smaller powers, then a lead that the rest
+// divides (N/mm) before one that it multiplies (MPa*mm).
+std::tuple<std::size_t, mpq_class, bool> Plainness(const Candidate& c) {
+    std::tuple<std::size_t, mpq_class, bool> p{0, 0, false};
+    for (std::size_t i = 0; i < c.factors.size(); ++i) {
+        const mpq_class& e = c.factors[i].second;
+        if (e == 0) continue;
+        ++std::get<0>(p);
+        std::get<1>(p) += abs(e);
+        if (c.led && i > 0 && e > 0) std::get<2>(p) = true;
+    }
+    return p;
+}
+
+}  // namespace
+
+Unit UnitCatalog::UnitInSystem(const Unit& unit, std::string_view system) const {
+    const detail::Table& table = *m_table;
+    const SystemInfo s = ParseSystem(system);
+    const UnitValue& value = ConversionAccess::Value(unit);
+    const UnitValue& temperature = ConversionAccess::Value(s.temperature);
+    if (value.role == TemperatureRole::Shifted) return Parse(s.temperature.Text());
+    if (value.dimension == Dimension::Of(detail::kTemperature) &&
+        temperature.role == TemperatureRole::Shifted) {
+        // A difference of temperatures, in a system whose scale is shifted: the catalogue's
+        // difference of the same size (delta_degC for degC).
+        for (const detail::Entry& e : table.entries) {
+            if (e.value.role == TemperatureRole::Difference && e.value.size == temperature.size)
+                return Parse(e.name);
+        }
+        return Parse("(" + s.temperature.Text() + ")^1");
+    }
+
+    // The system's size for this dimension, and its units' names, with the mass unit and the
+    // force unit both named where the catalogue has a unit of exactly the size the system
+    // implies (the tonne for N s^2/mm, the newton for t mm/s^2).
+    const detail::ExactSystem exact = ExactSource(s);
+    auto sizeOf = [&](const Dimension& d) {
+        Magnitude size;
+        for (std::size_t i = 0; i < kBaseCount; ++i) {
+            if (d.exponents[i] != 0) size *= exact.sizes[i].Power(d.exponents[i]);
+        }
+        return size;
+    };
+    const Magnitude size = sizeOf(value.dimension);
+    const Dimension force = detail::ForceDimension();
+    const std::string massName = s.forceInMassPlace ? table.NamedUnit(Dimension::Of(detail::kMass),
+                                                                      exact.sizes[detail::kMass])
+                                                    : s.massOrForce.Text();
+    const std::string forceName =
+        s.forceInMassPlace ? s.massOrForce.Text() : table.NamedUnit(force, sizeOf(force));
+    const Unit* const places[kBaseCount] = {nullptr,
+                                            &s.length,
+                                            &s.time,
+                                            &s.temperature,
+                                            &s.current,
+                                            &s.amount,
+                                            &s.luminousIntensity,
+                                            &s.angle,
+                                            &s.solidAngle};
+    // The dimension `d` in the system's own units, the mass by its unit or else by the force's.
+    auto inPlaces = [&](const Dimension& d, bool byForce) {
+        Spelling factors;
+        const mpq_class& m = d.exponents[detail::kMass];
+        std::array<mpq_class, kBaseCount> e = d.exponents;
+        if (byForce) {
+            e[detail::kLength] -= m;
+            e[detail::kTime] += 2 * m;
+        }
+        if (m != 0) factors.emplace_back(byForce ? forceName : massName, m);
+        for (std::size_t i = 1; i < kBaseCount; ++i) factors.emplace_back(places[i]->Text(), e[i]);
+        return factors;
+    };
+
+    // Candidates, most wanted first on a tie: an energy, pressure, power or force unit with the
+    // rest in the system's units (mJ/(t*K), MPa, W/(m*K), N/mm), then the system's units alone.
+    std::vector<Candidate> candidates;
+    for (const char* lead : {"J", "Pa", "W", "N"}) {
+        const detail::Entry* entry = table.Direct(lead);
+        if (entry == nullptr) continue;
+        Dimension rest = value.dimension;
+        rest -= entry->value.dimension;
+        // A lead leaves the mass to the rest only as energy per mass (J/(kg*K)); otherwise an
+        // acceleration would read kN/kg.
+        if (rest.exponents[detail::kMass] != 0 &&
+            (massName.empty() || std::string_view(lead) != "J"))
+            continue;
+        const std::string name = table.NamedUnit(entry->value.dimension, size / sizeOf(rest), lead);
+        if (name.empty()) continue;
+        Spelling factors = {{name, 1}};
+        const Spelling others = inPlaces(rest, false);
+        factors.insert(factors.end(), others.begin(), others.end());
+        candidates.push_back({factors, true});
+    }
+    if (!forceName.empty()) candidates.push_back({inPlaces(value.dimension, true), false});
+    if (!massName.empty()) candidates.push_back({inPlaces(value.dimension, false), false});
+    const Candidate* best = &candidates.front();
+    for (const Candidate& c : candidates) {
+        if (Plainness(c) < Plainness(*best)) best = &c;
+    }
+    return Parse(Text(best->factors));
 }
 
 // ---- The built-in catalogue's functions

@@ -4,7 +4,7 @@
 //   product    := power { power }                               juxtaposition, with or without
 //                                                               a space, binds tighter
 //   power      := primary [ ('^' | '**') exponent | superscripts | digits right after a name ]
-//   primary    := NAME | NUMBER | '(' expression ')' | 'sqrt' '(' expression ')'
+//   primary    := NAME | NUMBER | '(' expression ')' | 'sqrt' '(' expression ')' | '√' primary
 //   exponent   := [sign] ( INTEGER | DECIMAL | '(' [sign] INTEGER [ '/' INTEGER ] ')' )
 #include "Expression.h"
 
@@ -21,7 +21,7 @@ namespace {
 // Exponents beyond this are no unit anyone means, and would only make huge exact values.
 constexpr long kMaxExponentPart = 1000;
 
-enum class TokenKind { Name, Number, Times, Divide, Power, Open, Close, Exponent, End };
+enum class TokenKind { Name, Number, Times, Divide, Power, Open, Close, Exponent, Root, End };
 
 struct Token {
     TokenKind kind;
@@ -54,6 +54,7 @@ bool IsSpace(std::uint32_t c) {
     return c == ' ' || c == '\t' || c == 0xA0 || c == 0x2009 || c == 0x202F;
 }
 bool IsProductSign(std::uint32_t c) { return c == '*' || c == 0xB7 || c == 0x22C5 || c == 0xD7; }
+constexpr std::uint32_t kSquareRoot = 0x221A;  // √
 
 // The value of a superscript digit or sign: 0-9, 10 for minus, 11 for plus; -1 for others.
 int Superscript(std::uint32_t c) {
@@ -77,7 +78,7 @@ int Superscript(std::uint32_t c) {
 
 bool IsNameCharacter(std::uint32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '%';
-    return !IsSpace(c) && !IsProductSign(c) && Superscript(c) < 0;
+    return !IsSpace(c) && !IsProductSign(c) && c != kSquareRoot && Superscript(c) < 0;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -156,7 +157,7 @@ class Parser {
                 if (rightAfterName && IsDigit(m_text[i])) {
                     // "m2", "in3": digits right after a name are its power.
                     while (i < m_text.size() && IsDigit(m_text[i])) ++i;
-                    mpq_class power(std::string(m_text.substr(start, i - start)));
+                    mpq_class power(std::string(m_text.substr(start, i - start)), 10);
                     Push(TokenKind::Exponent, "", start).exponent = power;
                     continue;
                 }
@@ -189,6 +190,9 @@ class Parser {
             } else if (c == ')') {
                 Push(TokenKind::Close, "", start);
                 ++i;
+            } else if (c == kSquareRoot) {
+                Push(TokenKind::Root, "", start);
+                i += length;
             } else if (Superscript(c) >= 0) {
                 std::string digits;
                 bool negative = false, any = false;
@@ -203,7 +207,7 @@ class Parser {
                 if (digits.empty())
                     Fail("a superscript sign without digits at character " +
                          std::to_string(start + 1));
-                mpq_class power(digits);
+                mpq_class power(digits, 10);
                 if (negative) power = -power;
                 Push(TokenKind::Exponent, "", start).exponent = power;
             } else if (IsNameCharacter(c)) {
@@ -243,7 +247,8 @@ class Parser {
     }
 
     static bool StartsOperand(TokenKind kind) {
-        return kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Open;
+        return kind == TokenKind::Name || kind == TokenKind::Number || kind == TokenKind::Open ||
+               kind == TokenKind::Root;
     }
 
     UnitValue Expression() {
@@ -360,6 +365,14 @@ class Parser {
                 }
                 if (m_names != nullptr) m_names->push_back(t.text);
                 return m_resolve(t.text);
+            }
+            case TokenKind::Root: {
+                if (!StartsOperand(Peek().kind))
+                    Fail("a unit or a number must follow \"√\" at character " +
+                         std::to_string(t.position + 1));
+                UnitValue value = Primary();
+                RaiseTo(value, mpq_class(1, 2));
+                return value;
             }
             case TokenKind::Open: {
                 if (!StartsOperand(Peek().kind))

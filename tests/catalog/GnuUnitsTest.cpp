@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Converter.h"
+#include "ConversionCore.h"
 #include "QVESimUnitsCatalog.h"
 
 namespace {
@@ -318,7 +318,8 @@ TEST(GnuUnits, AgreesOnEveryQuantityBetweenEveryPairOfSystems) {
         const double scale = halves ? 2.0 : 1.0;
         for (const char* from : kSystems) {
             for (const char* to : kSystems) {
-                const auto k = qvesimunits::cli::CoefficientFor(info.name, from, to);
+                const auto k = qvesimunits::core::QuantityCoefficient(qvesimunits::BuiltinCatalog(),
+                                                                      info.name, from, to);
                 const std::string what = info.name + " " + from + " -> " + to;
                 // GNU units prints 17 digits; our coefficient is a few roundings from exact.
                 cases.push_back({what, halves ? k.coefficient * k.coefficient : k.coefficient,
