@@ -3,12 +3,37 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qvesimunits::csv {
 
 Reader::Reader(std::string_view text, char delimiter, bool complete)
     : m_text(text), m_delimiter(delimiter), m_complete(complete) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("CSV text of 4 GiB or more");
+    for (const char c : {delimiter, '\n', '\r'}) m_endsField[static_cast<unsigned char>(c)] = true;
+}
+
+std::size_t Reader::EndOfUnquoted(const char* data, std::size_t p, std::size_t size) const {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: most fields of a table end within the first sixteen.
+    const __m128i delimiter = _mm_set1_epi8(m_delimiter), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    while (p + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_cmpeq_epi8(bytes, cr));
+        const int mask = _mm_movemask_epi8(ends);
+        if (mask != 0)
+            return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#endif
+    while (p < size && !m_endsField[static_cast<unsigned char>(data[p])]) ++p;
+    return p;
 }
 
 bool Reader::Next(std::vector<Field>& fields) {
@@ -50,11 +75,7 @@ bool Reader::Next(std::vector<Field>& fields) {
             if (p < size && data[p] != delimiter && data[p] != '\n' && data[p] != '\r')
                 throw CsvError(line, "text after the closing quote of a field");
         } else {
-            while (p < size) {
-                const char c = data[p];
-                if (c == delimiter || c == '\n' || c == '\r') break;
-                ++p;
-            }
+            p = EndOfUnquoted(data, p, size);
         }
         field.end = static_cast<std::uint32_t>(p);
         fields.push_back(field);
@@ -85,19 +106,60 @@ bool Reader::Next(std::vector<Field>& fields) {
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The position after the last line end in [from, to) of `text`, or kNone. A CR at the very end
+// of the text does not count: it may be the first half of CR LF.
+std::size_t AfterLastLineEnd(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t end = to; end > from; --end) {
+        const char c = text[end - 1];
+        if (c == '\n' || (c == '\r' && end < text.size())) return end;
+    }
+    return kNone;
+}
+
+}  // namespace
+
 std::size_t WholeRecordsEnd(std::string_view text, char delimiter, bool complete) {
     if (complete) return text.size();
+    // Outside quoted fields every line end ends a record, and whether a place is inside one
+    // follows from the quotes before it: each opens or closes a field (a doubled quote closes and
+    // opens again), provided each opening quote stands at the start of a field. A quote
+    // elsewhere is data of an unquoted field, and then only reading the records tells.
     const char* const data = text.data();
-    if (std::memchr(data, '"', text.size()) == nullptr) {
-        // No quotes, so every line end ends a record: the whole records end after the last one,
-        // unless that is a CR at the very end, which may be the first half of CR LF.
-        std::size_t end = text.size();
-        while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r') --end;
-        if (end == text.size() && end > 0 && data[end - 1] == '\r') {
-            --end;
-            while (end > 0 && data[end - 1] != '\n' && data[end - 1] != '\r') --end;
+    std::vector<std::size_t> quotes;
+    for (const char* q = data;
+         (q = static_cast<const char*>(
+              std::memchr(q, '"', text.size() - static_cast<std::size_t>(q - data)))) != nullptr;
+         ++q)
+        quotes.push_back(static_cast<std::size_t>(q - data));
+    bool inside = false, plain = true;
+    for (std::size_t i = 0; i < quotes.size() && plain; ++i) {
+        const std::size_t q = quotes[i];
+        if (!inside) {
+            const char before = q == 0 ? '\n' : data[q - 1];
+            plain = before == delimiter || before == '\n' || before == '\r' ||
+                    (i > 0 && quotes[i - 1] == q - 1);
         }
-        return end;
+        inside = !inside;
+    }
+    if (plain) {
+        // The stretches outside quotes, in order: before the first quote, between each closing
+        // quote and the next opening one, and after the last quote when it closes a field.
+        std::vector<std::pair<std::size_t, std::size_t>> outside;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < quotes.size(); i += 2) {
+            outside.emplace_back(from, quotes[i]);
+            if (i + 1 < quotes.size()) from = quotes[i + 1] + 1;
+        }
+        if (quotes.size() % 2 == 0) outside.emplace_back(from, text.size());
+        for (std::size_t k = outside.size(); k-- > 0;) {
+            const std::size_t end = AfterLastLineEnd(text, outside[k].first, outside[k].second);
+            if (end != kNone) return end;
+        }
+        return 0;
     }
     Reader reader(text, delimiter, false);
     std::vector<Field> fields;

@@ -60,9 +60,13 @@ class Reader {
     bool Blank() const { return m_blank; }
 
   private:
+    // Where the unquoted field at `p` ends: at the delimiter, a CR, an LF or `size`.
+    std::size_t EndOfUnquoted(const char* data, std::size_t p, std::size_t size) const;
+
     std::string_view m_text;
     char m_delimiter;
     bool m_complete;
+    bool m_endsField[256] = {};  // the delimiter, CR and LF
     bool m_blank = false;
     std::size_t m_position = 0;
     std::size_t m_line = 1;

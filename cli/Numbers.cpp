@@ -25,6 +25,59 @@ NumberRead ReadNumber(std::string_view text, double& value) {
 
 namespace {
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The first byte from `p` on that is not a digit, or `end`.
+const char* SkipDigits(const char* p, const char* end) {
+    while (p < end && IsDigit(*p)) ++p;
+    return p;
+}
+
+}  // namespace
+
+bool PlainNumberBelow(std::string_view text, int maxExponent) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    // The integer digits less their leading zeros; the fraction's leading zeros matter only
+    // when there are none.
+    const char* integer = p;
+    p = SkipDigits(p, end);
+    const char* firstSignificant = integer;
+    while (firstSignificant < p && *firstSignificant == '0') ++firstSignificant;
+    const auto integerDigits = static_cast<int>(p - firstSignificant);
+    bool digits = p > integer, significant = integerDigits > 0;
+    int power = integerDigits - 1;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        p = SkipDigits(p, end);
+        digits = digits || p > fraction;
+        if (!significant) {
+            const char* q = fraction;
+            while (q < p && *q == '0') ++q;
+            significant = q < p;
+            power = -static_cast<int>(q - fraction) - 1;
+        }
+    }
+    if (!digits) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        const char* exponent = p;
+        int value = 0;
+        while (p < end && IsDigit(*p) && p - exponent < 4) value = value * 10 + (*p++ - '0');
+        if (p == exponent || (p < end && IsDigit(*p))) return false;
+        power += negative ? -value : value;
+    }
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p != end) return false;
+    return !significant || (power <= maxExponent && power >= -290);
+}
+
+namespace {
+
 // The decimal exponent of |x| > 0: floor(log10 |x|), read from its decimal form so that no
 // rounding of a logarithm can make it one off.
 int DecimalExponent(double x) {

@@ -16,6 +16,12 @@ enum class NumberRead { Ok, NotANumber, OutOfRange };
 // be told from zero (1e-400).
 NumberRead ReadNumber(std::string_view text, double& value);
 
+// True when `text` is certainly a number that ReadNumber reads, below 10^(maxExponent + 1) in
+// size and not so small that it underflows: decimal or exponent notation of no more than a few
+// exponent digits, perhaps signed, blanks around. Much quicker than reading it, for checking a
+// table; false says only that it takes ReadNumber to tell.
+bool PlainNumberBelow(std::string_view text, int maxExponent);
+
 // Room for any number FormatNumber writes.
 constexpr std::size_t kNumberSize = 40;
 

@@ -1,5 +1,6 @@
 #include "TableConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +24,34 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// Bytes of the input: a growable buffer that, unlike std::string, does not zero what it grows
+// into, since reading fills that at once.
+class Buffer {
+  public:
+    char* Data() { return m_data.get(); }
+    std::size_t Size() const { return m_size; }
+    std::string_view View() const { return {m_data.get(), m_size}; }
+    // Grows or shrinks to `size` bytes, keeping what it held up to there.
+    void Resize(std::size_t size) {
+        if (size > m_capacity) {
+            const std::size_t capacity = std::max(size, 2 * m_capacity);
+            std::unique_ptr<char[]> data(new char[capacity]);
+            if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        m_size = size;
+    }
+    void Assign(std::string_view bytes) {
+        Resize(bytes.size());
+        if (!bytes.empty()) std::memmove(m_data.get(), bytes.data(), bytes.size());
+    }
+
+  private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0, m_capacity = 0;
+};
+
 // Cuts the input into batches of whole records, reading ahead no more than a batch.
 class Splitter {
   public:
@@ -30,15 +59,15 @@ class Splitter {
         : m_source(source), m_delimiter(delimiter), m_batchBytes(batchBytes) {}
 
     // The first record, the header, with a byte-order mark before it; empty for an empty input.
-    void Header(std::string& text) {
-        text.clear();
+    void Header(Buffer& text) {
+        text.Resize(0);
         for (std::size_t want = 4096;; want *= 2) {
             Fill(text, want);
-            const std::string_view body = Body(text);
+            const std::string_view body = Body(text.View());
             csv::Reader reader(body, m_delimiter, m_end);
             std::vector<csv::Field> fields;
             if (reader.Next(fields)) {
-                Keep(text, text.size() - body.size() + reader.Position());
+                Keep(text, text.Size() - body.size() + reader.Position());
                 return;
             }
             if (m_end) return;  // nothing but perhaps a byte-order mark
@@ -46,14 +75,16 @@ class Splitter {
     }
 
     // The next batch of whole records into `text`; false when the input is used up.
-    bool Next(std::string& text) {
-        text.assign(m_carry);
-        for (std::size_t want = m_batchBytes;; want = std::max(2 * want, 2 * text.size())) {
+    bool Next(Buffer& text) {
+        text.Assign(m_carry.View());
+        for (std::size_t want = m_batchBytes;; want = std::max(2 * want, 2 * text.Size())) {
             Fill(text, want);
-            const std::size_t end = csv::WholeRecordsEnd(text, m_delimiter, m_end);
+            if (text.Size() >= std::numeric_limits<std::uint32_t>::max())
+                throw InputError("a record of 4 GiB or more: this is no table");
+            const std::size_t end = csv::WholeRecordsEnd(text.View(), m_delimiter, m_end);
             if (end > 0 || m_end) {
                 Keep(text, end);
-                return !text.empty();
+                return text.Size() > 0;
             }
         }
     }
@@ -69,32 +100,32 @@ class Splitter {
     }
 
     // Reads until `text` holds `want` bytes or the input ends.
-    void Fill(std::string& text, std::size_t want) {
-        std::size_t filled = text.size();
+    void Fill(Buffer& text, std::size_t want) {
+        std::size_t filled = text.Size();
         if (m_end || filled >= want) return;
-        text.resize(want);
+        text.Resize(want);
         while (filled < want) {
-            const std::size_t got = m_source.Read(text.data() + filled, want - filled);
+            const std::size_t got = m_source.Read(text.Data() + filled, want - filled);
             if (got == 0) {
                 m_end = true;
                 break;
             }
             filled += got;
         }
-        text.resize(filled);
+        text.Resize(filled);
     }
 
     // Keeps the first `end` bytes of `text` as the batch; the rest waits for the next.
-    void Keep(std::string& text, std::size_t end) {
-        m_carry.assign(text, end, std::string::npos);
-        text.resize(end);
+    void Keep(Buffer& text, std::size_t end) {
+        m_carry.Assign(text.View().substr(end));
+        text.Resize(end);
         m_consumed += end;
     }
 
     Source& m_source;
     char m_delimiter;
     std::size_t m_batchBytes;
-    std::string m_carry;
+    Buffer m_carry;
     bool m_end = false;
     std::uint64_t m_consumed = 0;
 };
@@ -106,6 +137,9 @@ struct Layout {
     std::vector<std::uint32_t> converted;  // the converted fields, in order
     std::vector<std::string> shownLabels;  // their labels, for messages
     std::vector<core::Coefficient> coefficients;
+    // The largest power of ten a cell may have for PlainNumberBelow to vouch that it converts
+    // to a finite value.
+    std::vector<int> maxExponents;
     bool allowEmpty;
     int digits;
 };
@@ -118,7 +152,7 @@ struct Failure {
 };
 
 struct Batch {
-    std::string text;
+    Buffer text;
     std::uint64_t inputEnd = 0;
     // Made by Process:
     std::size_t lines = 0;              // the line ends of its records
@@ -148,13 +182,14 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Reads a batch's records and its converted cells, checking each. The conversion is checked
 // here too, cell by cell with the arithmetic of the rescaling (a rounded product, then a rounded
-// sum), so that the first bad line is found in order whatever the batch.
-void Parse(Batch& batch, const Layout& layout) {
+// sum), so that the first bad line is found in order whatever the batch. With `checkOnly` the
+// cells are not kept, and a cell that plainly is a number of a safe size is not read at all.
+void Parse(Batch& batch, const Layout& layout, bool checkOnly) {
     batch.read.clear();
     batch.cells.clear();
     batch.records = false;
     batch.failure.reset();
-    const std::string_view text = batch.text;
+    const std::string_view text = batch.text.View();
     csv::Reader reader(text, layout.delimiter);
     thread_local std::vector<csv::Field> fields;
     std::size_t blankStart = kNone;
@@ -189,6 +224,8 @@ void Parse(Batch& batch, const Layout& layout) {
                         return;
                     }
                 } else {
+                    if (checkOnly && !field.quoted && PlainNumberBelow(raw, layout.maxExponents[c]))
+                        continue;
                     if (field.quoted) {
                         unquoted = csv::Value(text, field);
                         raw = unquoted;
@@ -213,6 +250,7 @@ void Parse(Batch& batch, const Layout& layout) {
                         return;
                     }
                 }
+                if (checkOnly) continue;
                 batch.read.push_back(value);
                 batch.cells.push_back(field.begin);
                 batch.cells.push_back(field.end);
@@ -230,8 +268,8 @@ void Parse(Batch& batch, const Layout& layout) {
 void Format(Batch& batch, const Layout& layout) {
     std::string& out = batch.output;
     out.clear();
-    out.reserve(batch.text.size() + batch.text.size() / 4 + 64);
-    const std::string_view text = batch.text;
+    const std::string_view text = batch.text.View();
+    out.reserve(text.size() + text.size() / 4 + 64);
     const std::size_t columns = layout.converted.size();
     std::size_t position = 0;
     char number[kNumberSize];
@@ -255,7 +293,7 @@ void Format(Batch& batch, const Layout& layout) {
 
 // Checks, converts and formats one batch; with `checkOnly`, only checks it.
 void Process(Batch& batch, const Layout& layout, core::BatchConverter& converter, bool checkOnly) {
-    Parse(batch, layout);
+    Parse(batch, layout, checkOnly);
     if (batch.failure || checkOnly) return;
     batch.values = batch.read;
     const std::size_t columns = layout.converted.size();
@@ -266,70 +304,6 @@ void Process(Batch& batch, const Layout& layout, core::BatchConverter& converter
     converter.Convert(batch.values, static_cast<int>(rows));
     Format(batch, layout);
 }
-
-// Batches processed on worker threads, each with its own converter.
-class Workers {
-  public:
-    Workers(unsigned count, const Layout& layout, const std::vector<core::ColumnPlan>& plans,
-            bool checkOnly) {
-        for (unsigned i = 0; i < count; ++i) {
-            m_threads.emplace_back([this, &layout, &plans, checkOnly] {
-                core::BatchConverter converter(plans);
-                for (;;) {
-                    Batch* batch;
-                    {
-                        std::unique_lock<std::mutex> lock(m_mutex);
-                        m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                        if (m_stop) return;
-                        batch = m_queue.front();
-                        m_queue.pop_front();
-                    }
-                    try {
-                        Process(*batch, layout, converter, checkOnly);
-                    } catch (...) {
-                        batch->exception = std::current_exception();
-                    }
-                    {
-                        std::lock_guard<std::mutex> lock(m_mutex);
-                        batch->done = true;
-                    }
-                    m_finished.notify_all();
-                }
-            });
-        }
-    }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_work.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
-
-    void Submit(Batch* batch) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            batch->done = false;
-            m_queue.push_back(batch);
-        }
-        m_work.notify_one();
-    }
-
-    void Wait(Batch* batch) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_finished.wait(lock, [batch] { return batch->done; });
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_work, m_finished;
-    std::deque<Batch*> m_queue;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
-};
 
 // Takes processed batches in the order of the input: reports the first trouble, writes the rest.
 class Committer {
@@ -366,49 +340,147 @@ class Committer {
     const std::function<void(std::uint64_t)>& m_progress;
 };
 
+// The batches of a pass on many threads: this thread reads and cuts the input, workers parse,
+// convert and format the batches, and a writer thread commits them in order. Reading stays on
+// the calling thread so that no read is left waiting when the pass ends early; writing has a
+// thread of its own so that reading and writing overlap.
+class ParallelPass {
+  public:
+    ParallelPass(const Layout& layout, const std::vector<core::ColumnPlan>& plans, bool checkOnly,
+                 Committer& committer, unsigned threads)
+        : m_layout(layout), m_plans(plans), m_checkOnly(checkOnly), m_committer(committer) {
+        // Two batches a worker in flight, so that none waits while the oldest is written.
+        for (unsigned i = 0; i < 2 * threads; ++i) {
+            m_batches.push_back(std::make_unique<Batch>());
+            m_idle.push_back(m_batches.back().get());
+        }
+        for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+        m_threads.emplace_back([this] { Write(); });
+    }
+    ParallelPass(const ParallelPass&) = delete;
+    ParallelPass& operator=(const ParallelPass&) = delete;
+    ~ParallelPass() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_workReady.notify_all();
+        m_writable.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+
+    void Run(Splitter& splitter) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_freed.wait(lock, [this] { return m_failure || !m_idle.empty(); });
+            if (m_failure) break;
+            Batch* batch = m_idle.front();
+            m_idle.pop_front();
+            lock.unlock();
+            bool more = false;
+            try {
+                more = splitter.Next(batch->text);
+                batch->inputEnd = splitter.Consumed();
+            } catch (...) {
+                lock.lock();
+                m_readFailure = std::current_exception();
+                m_readDone = true;
+                break;
+            }
+            lock.lock();
+            if (!more) {
+                m_readDone = true;
+                break;
+            }
+            batch->done = false;
+            batch->exception = nullptr;
+            m_work.push_back(batch);
+            m_order.push_back(batch);
+            m_workReady.notify_one();
+        }
+        m_writable.notify_one();
+        m_freed.wait(lock, [this] { return m_failure || (m_readDone && m_order.empty()); });
+        // The first trouble in the order of the input: a batch's, else the reading's.
+        if (m_failure) std::rethrow_exception(m_failure);
+        if (m_readFailure) std::rethrow_exception(m_readFailure);
+    }
+
+  private:
+    void Work() {
+        core::BatchConverter converter(m_plans);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
+            if (m_stop) return;
+            Batch* batch = m_work.front();
+            m_work.pop_front();
+            lock.unlock();
+            try {
+                Process(*batch, m_layout, converter, m_checkOnly);
+            } catch (...) {
+                batch->exception = std::current_exception();
+            }
+            lock.lock();
+            batch->done = true;
+            if (batch == m_order.front()) m_writable.notify_one();
+        }
+    }
+
+    void Write() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_writable.wait(lock, [this] {
+                return m_stop || m_failure || (!m_order.empty() && m_order.front()->done) ||
+                       (m_readDone && m_order.empty());
+            });
+            if (m_stop || m_failure || m_order.empty()) return;
+            // Taken off the order only once committed, so that an empty order means all written.
+            Batch* batch = m_order.front();
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                m_committer.Commit(*batch);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_order.pop_front();
+            if (failure) m_failure = failure;
+            m_idle.push_back(batch);
+            m_freed.notify_one();
+        }
+    }
+
+    const Layout& m_layout;
+    const std::vector<core::ColumnPlan>& m_plans;
+    bool m_checkOnly;
+    Committer& m_committer;
+    std::vector<std::unique_ptr<Batch>> m_batches;
+    std::mutex m_mutex;
+    // Work for the workers; the oldest batch done or the reading over, for the writer; a batch
+    // free again or the pass over, for the reader.
+    std::condition_variable m_workReady, m_writable, m_freed;
+    std::deque<Batch*> m_idle, m_work, m_order;  // m_order: read, not yet committed
+    bool m_readDone = false, m_stop = false;
+    std::exception_ptr m_failure, m_readFailure;
+    std::vector<std::thread> m_threads;
+};
+
 // One pass over the table's rows after its header: checking only when `sink` is null.
 void ConvertRows(Splitter& splitter, Sink* sink, std::size_t firstLine, const Layout& layout,
                  const std::vector<core::ColumnPlan>& plans, const TableOptions& options) {
     const bool checkOnly = sink == nullptr;
     Committer committer(layout, sink, firstLine, options.progress);
-    if (options.threads <= 1) {
-        core::BatchConverter converter(plans);
-        Batch batch;
-        while (splitter.Next(batch.text)) {
-            batch.inputEnd = splitter.Consumed();
-            Process(batch, layout, converter, checkOnly);
-            committer.Commit(batch);
-        }
+    if (options.threads > 1) {
+        ParallelPass(layout, plans, checkOnly, committer, options.threads).Run(splitter);
         return;
     }
-    // Two batches a thread in flight, so that no worker waits while the oldest is written.
-    std::vector<std::unique_ptr<Batch>> batches;
-    std::vector<Batch*> idle;
-    std::deque<Batch*> inFlight;
-    const std::size_t depth = 2 * static_cast<std::size_t>(options.threads);
-    Workers workers(options.threads, layout, plans, checkOnly);
-    bool more = true;
-    while (more || !inFlight.empty()) {
-        while (more && inFlight.size() < depth) {
-            if (idle.empty()) {
-                batches.push_back(std::make_unique<Batch>());
-                idle.push_back(batches.back().get());
-            }
-            Batch* batch = idle.back();
-            more = splitter.Next(batch->text);
-            if (!more) break;
-            idle.pop_back();
-            batch->inputEnd = splitter.Consumed();
-            batch->exception = nullptr;
-            workers.Submit(batch);
-            inFlight.push_back(batch);
-        }
-        if (inFlight.empty()) break;
-        Batch* oldest = inFlight.front();
-        inFlight.pop_front();
-        workers.Wait(oldest);
-        committer.Commit(*oldest);
-        idle.push_back(oldest);
+    core::BatchConverter converter(plans);
+    Batch batch;
+    while (splitter.Next(batch.text)) {
+        batch.inputEnd = splitter.Consumed();
+        Process(batch, layout, converter, checkOnly);
+        committer.Commit(batch);
     }
 }
 
@@ -417,15 +489,14 @@ void ConvertRows(Splitter& splitter, Sink* sink, std::size_t firstLine, const La
 void ConvertTable(Source& source, Sink& sink, const TableOptions& options,
                   const UnitCatalog& catalog) {
     Splitter splitter(source, options.delimiter, options.batchBytes);
-    std::string header;
-    splitter.Header(header);
+    Buffer headerText;
+    splitter.Header(headerText);
+    const std::string_view header = headerText.View();
     const std::size_t bom =
-        std::string_view(header).substr(0, kByteOrderMark.size()) == kByteOrderMark
-            ? kByteOrderMark.size()
-            : 0;
+        header.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     if (header.size() == bom)
         throw InputError("the input is empty: expected a header row of labels");
-    const std::string_view body = std::string_view(header).substr(bom);
+    const std::string_view body = header.substr(bom);
     csv::Reader reader(body, options.delimiter);
     std::vector<csv::Field> fields;
     try {
@@ -437,11 +508,20 @@ void ConvertTable(Source& source, Sink& sink, const TableOptions& options,
     for (const csv::Field& field : fields) labels.push_back(csv::Value(body, field));
     const std::vector<core::ColumnPlan> plans = core::PlanColumns(labels, options.rules, catalog);
 
-    Layout layout{options.delimiter, labels.size(), {}, {}, {}, options.allowEmpty, options.digits};
+    Layout layout{options.delimiter,  labels.size(), {}, {}, {}, {},
+                  options.allowEmpty, options.digits};
     for (const core::ColumnPlan& plan : plans) {
         layout.converted.push_back(static_cast<std::uint32_t>(plan.field));
         layout.shownLabels.push_back(Shown(plan.label));
         layout.coefficients.push_back(plan.coefficient);
+        // |x k + b| stays below 1e300 while |x| < 1e300 / |k| and |b| < 1e299.
+        const double k = std::fabs(plan.coefficient.coefficient),
+                     b = std::fabs(plan.coefficient.offset);
+        const bool tame = plan.coefficient.identity || (k > 0 && std::isfinite(k) && b < 1e299);
+        layout.maxExponents.push_back(
+            plan.coefficient.identity ? 300
+            : tame ? std::clamp(static_cast<int>(std::floor(std::log10(1e300 / k))) - 1, -1000, 300)
+                   : -1000);
     }
     // The header as it goes out: its bytes, with each rewritten label in place of its field.
     std::string headerOut(header.data(), bom);
@@ -464,7 +544,8 @@ void ConvertTable(Source& source, Sink& sink, const TableOptions& options,
     ConvertRows(splitter, nullptr, firstLine, layout, plans, options);
     source.Rewind();
     Splitter again(source, options.delimiter, options.batchBytes);
-    again.Header(header);
+    Buffer headerAgain;
+    again.Header(headerAgain);
     sink.Write(headerOut);
     ConvertRows(again, &sink, firstLine, layout, plans, options);
 }

@@ -45,7 +45,7 @@ struct TableOptions {
     // Batches in parallel; 1 converts on the calling thread alone.
     unsigned threads = 1;
     // About how many bytes of the input a batch holds.
-    std::size_t batchBytes = std::size_t{1} << 19;
+    std::size_t batchBytes = std::size_t{1} << 17;
     // Read the whole input once to check it before anything is written, then again to convert
     // it: for a sink that cannot be taken back, such as standard output.
     bool checkFirst = false;

@@ -108,8 +108,11 @@ TEST(CsvWholeRecords, EndAfterTheLastCompleteRecordNeverInsideAQuoteOrACrLf) {
         {"a quoted line end is no record end", "a,\"x\ny\"\nb,\"p\nq", 8},
         {"an open quote holds everything after it", "\"a\nb\nc", 0},
         {"a quote at the end may be the first of a doubled one", "a\n\"x\"", 2},
-        {"bad quoting ends the batch before it", "a\nb\n\"x\"y,\nz\n", 4},
-        {"bad quoting in the first record takes it all", "\"x\"y,\nz\n", 8},
+        {"doubled quotes inside a quoted field", "\"say \"\"hi\"\"\",1\nb,\"x", 15},
+        {"a quote inside an unquoted field is data", "a,5\" x\nb\nc", 9},
+        {"text after a closing quote is left to reading the records", "a\nb\n\"x\"y,\nz\n", 12},
+        {"bad quoting found by reading takes the records before it", "a,5\"\nb\n\"x\"y\nz\n", 7},
+        {"bad quoting in the first record takes it all", "\"x\" y,5\"\nz\n", 11},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qvesimunits::csv::WholeRecordsEnd(c.text, ',', false), c.end) << c.what;

@@ -8,12 +8,14 @@
 // checked first or not; and a conversion that succeeds keeps the table's shape and its other
 // columns.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Csv.h"
 #include "FuzzInput.h"
+#include "Numbers.h"
 #include "TableConverter.h"
 
 namespace {
@@ -117,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Convert(input, options, chunk) == sequential);
     options.checkFirst = true;
     FUZZ_CHECK(Convert(input, options, chunk) == sequential);
+
+    // The quick check of the first pass vouches only for numbers that read, and of their size.
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::string& cell = records[r][0];
+        for (const int max : {300, 3, -2}) {
+            if (!qvesimunits::cli::PlainNumberBelow(cell, max)) continue;
+            double value = 0;
+            FUZZ_CHECK(qvesimunits::cli::ReadNumber(cell, value) ==
+                       qvesimunits::cli::NumberRead::Ok);
+            FUZZ_CHECK(std::fabs(value) < std::pow(10.0, max + 1));
+        }
+    }
 
     if (sequential.rfind("error: ", 0) == 0) return 0;
     Records converted;
