@@ -295,13 +295,13 @@ void Format(Batch& batch, const Layout& layout) {
 void Process(Batch& batch, const Layout& layout, core::BatchConverter& converter, bool checkOnly) {
     Parse(batch, layout, checkOnly);
     if (batch.failure || checkOnly) return;
-    batch.values = batch.read;
     const std::size_t columns = layout.converted.size();
     const std::size_t rows = batch.read.size() / columns;
     if (rows * columns > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw InputError(
             "a batch holds more cells than a function table");  // never with batchBytes
-    converter.Convert(batch.values, static_cast<int>(rows));
+    batch.values.resize(batch.read.size());
+    converter.Convert(batch.read.data(), batch.values.data(), static_cast<int>(rows));
     Format(batch, layout);
 }
 

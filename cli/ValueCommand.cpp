@@ -34,15 +34,15 @@ void Run(const Options& options, const CommonOptions& common) {
     plan.coefficient =
         core::UnitCoefficient(catalog.Parse(options.from), catalog.Parse(options.to));
     // Through the data model, as every converted table cell goes: a one-cell function table.
-    std::vector<double> values = {value};
-    core::BatchConverter({plan}).Convert(values, 1);
-    if (!std::isfinite(values[0])) {
+    double converted = 0.0;
+    core::BatchConverter({plan}).Convert(&value, &converted, 1);
+    if (!std::isfinite(converted)) {
         throw core::InputError(Shown(options.number + " " + options.from) + " converts to " +
-                               FormatNumber(values[0]) + ", beyond the range of a double");
+                               FormatNumber(converted) + ", beyond the range of a double");
     }
     const core::Coefficient& k = plan.coefficient;
     const double scale = std::max(std::fabs(value * k.coefficient), std::fabs(k.offset));
-    const std::string text = FormatNumber(values[0], options.digits, scale);
+    const std::string text = FormatNumber(converted, options.digits, scale);
     Print(options.json ? "{\"value\": " + text + "}\n" : text + "\n");
 }
 

@@ -1,5 +1,6 @@
 #include "ConversionCore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -284,8 +285,27 @@ BatchConverter::BatchConverter(const std::vector<ColumnPlan>& plans) {
     }
 }
 
-void BatchConverter::Convert(std::vector<double>& values, int rows) {
-    if (!m_changes || rows == 0) return;
+void BatchConverter::Convert(const double* values, double* converted, int rows) {
+    const int columns = static_cast<int>(m_labels.size());
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    if (!m_changes || rows == 0) {
+        if (converted != values) std::copy(values, values + cells, converted);
+        return;
+    }
+    // A few thousand cells a function table: each table and the rescaling's vectors stay in
+    // the fastest caches, and are allocations small enough that the allocator neither maps
+    // them afresh nor gives them back each time.
+    constexpr int kCellsPerTable = 8192;
+    const int rowsPerTable = std::max(1, kCellsPerTable / columns);
+    for (int first = 0; first < rows; first += rowsPerTable) {
+        const int count = std::min(rowsPerTable, rows - first);
+        const std::size_t offset =
+            static_cast<std::size_t>(first) * static_cast<std::size_t>(columns);
+        ConvertTable(values + offset, converted + offset, count);
+    }
+}
+
+void BatchConverter::ConvertTable(const double* values, double* converted, int rows) {
     const int columns = static_cast<int>(m_labels.size());
     QVECSimFTable table = standin::MakeTable(rows, columns, values, m_labels);
     if (m_positions.empty()) {
@@ -296,19 +316,18 @@ void BatchConverter::Convert(std::vector<double>& values, int rows) {
             if (!found) throw std::logic_error("a converted column is missing from its table");
             m_positions.push_back(position);
         }
+        for (int c = 0; c < columns; ++c) {
+            m_scale.PushBack(1.0);
+            m_shift.PushBack(0.0);
+        }
+        for (std::size_t i = 0; i < m_coefficients.size(); ++i) {
+            if (m_coefficients[i].identity) continue;
+            m_scale[m_positions[i]] = m_coefficients[i].coefficient;
+            m_shift[m_positions[i]] = m_coefficients[i].offset;
+        }
     }
-    QVEBasVector<double> scale, shift;
-    for (int c = 0; c < columns; ++c) {
-        scale.PushBack(1.0);
-        shift.PushBack(0.0);
-    }
-    for (std::size_t i = 0; i < m_coefficients.size(); ++i) {
-        if (m_coefficients[i].identity) continue;
-        scale[m_positions[i]] = m_coefficients[i].coefficient;
-        shift[m_positions[i]] = m_coefficients[i].offset;
-    }
-    QVESimUnitsScaleFtable(table, scale, shift);
-    table.GetData(rows * columns, values.data());
+    QVESimUnitsScaleFtable(table, m_scale, m_shift);
+    table.GetData(rows * columns, converted);
 }
 
 }  // namespace qvesimunits::core

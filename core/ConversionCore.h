@@ -88,11 +88,11 @@ std::vector<ColumnPlan> PlanColumns(const std::vector<std::string>& labels,
                                     const ColumnRules& rules, const UnitCatalog& catalog);
 
 // Converts batches of rows of the planned columns through the data model, as an application
-// converts a function table: the batch's numbers go into a function table whose columns carry
-// the planned labels, each column is found by its label (on the first batch: every batch has the
-// same columns), its coefficient goes into the per-column scale and shift, and one
-// QVESimUnitsScaleFtable rescales the whole batch. Columns whose conversion is the identity keep
-// scale 1 and shift 0. One object serves one thread; objects on different threads are
+// converts a function table: the numbers go into function tables of a few thousand cells whose
+// columns carry the planned labels, each column is found by its label (in the first table:
+// every table has the same columns), its coefficient goes into the per-column scale and shift,
+// and one QVESimUnitsScaleFtable rescales each table. Columns whose conversion is the identity
+// keep scale 1 and shift 0. One object serves one thread; objects on different threads are
 // independent.
 class BatchConverter {
   public:
@@ -100,15 +100,17 @@ class BatchConverter {
 
     std::size_t Columns() const { return m_labels.size(); }
 
-    // `values` holds `rows` rows of Columns() numbers, row-major, in the order of the plans;
-    // they are replaced by the converted numbers. The batch's cells must fit a function table
-    // (rows x Columns() at most INT_MAX).
-    void Convert(std::vector<double>& values, int rows);
+    // Converts `rows` rows of Columns() numbers, row-major, in the order of the plans, from
+    // `values` into `converted`, which may be `values` itself.
+    void Convert(const double* values, double* converted, int rows);
 
   private:
+    void ConvertTable(const double* values, double* converted, int rows);
+
     std::vector<QVEString> m_labels;
     std::vector<Coefficient> m_coefficients;
     std::vector<int> m_positions;  // of each plan's column, once looked up
+    QVEBasVector<double> m_scale, m_shift;
     bool m_changes = false;
 };
 

@@ -28,6 +28,9 @@ void LogCalls(bool on);
 // labels have no storage). `values` must hold rows x columns values.
 QVECSimFTable MakeTable(int rows, int columns, const std::vector<double>& values,
                         const std::vector<QVEString>& labels = {});
+// The same from `values`, which points at rows x columns values.
+QVECSimFTable MakeTable(int rows, int columns, const double* values,
+                        const std::vector<QVEString>& labels = {});
 
 // A table that reports the given shape, which may be negative or too large to hold, but holds
 // no values: reading any value from it aborts the process.

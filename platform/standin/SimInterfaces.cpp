@@ -230,10 +230,16 @@ QVECSimFTable MakeTable(int rows, int columns, const std::vector<double>& values
         values.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
         Misuse("MakeTable: values do not fit the shape");
     }
+    return MakeTable(rows, columns, values.data(), labels);
+}
+
+QVECSimFTable MakeTable(int rows, int columns, const double* values,
+                        const std::vector<QVEString>& labels) {
+    if (rows < 0 || columns < 0) Misuse("MakeTable: a negative shape");
     auto* table = new QVECSimFTable::Table;
     table->rows = rows;
     table->columns = columns;
-    table->values = values;
+    table->values.assign(values, values + static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     table->labels = labels;
     return WithTable(table);
 }

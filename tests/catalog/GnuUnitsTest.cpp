@@ -183,64 +183,27 @@ TEST(GnuUnits, AgreesOnEveryUnitOfTheCatalogue) {
 
 TEST(GnuUnits, AgreesOnCompoundExpressions) {
     // What material datasheets, flow and energy tables are written in, and what they are
-    // converted to; each side as we write it and as GNU units does.
-    struct Expression {
-        const char *ours, *gnu;
-    };
-    const std::pair<Expression, Expression> pairs[] = {
-        {{"ksi", "ksi"}, {"MPa", "MPa"}},
-        {{"Msi", "1e6 psi"}, {"GPa", "GPa"}},
-        {{"lb/in^3", "lb/inch^3"}, {"kg/m^3", "kg/m^3"}},
-        {{"lb/in³", "lb/inch^3"}, {"t/mm^3", "tonne/mm^3"}},
-        {{"BTU/(h*ft*°F)", "btu/(hour ft degF)"}, {"W/(m*K)", "W/(m K)"}},
-        {{"BTU/(lb*°F)", "btu/(lb degF)"}, {"J/(kg*K)", "J/(kg K)"}},
-        {{"BTU/(h*ft^2*°F)", "btu/(hour ft^2 degF)"}, {"W/(m^2*K)", "W/(m^2 K)"}},
-        {{"1/°F", "1/degF"}, {"1/K", "1/K"}},
-        {{"in/in/°F", "inch/inch/degF"}, {"mm/mm/K", "mm/mm/K"}},
-        {{"lbf*in", "lbf inch"}, {"N*m", "N m"}},
-        {{"ft*lbf", "ft lbf"}, {"J", "J"}},
-        {{"lbf/in", "lbf/inch"}, {"N/mm", "N/mm"}},
-        {{"psi", "psi"}, {"bar", "bar"}},
-        {{"atm", "atm"}, {"psi", "psi"}},
-        {{"inHg", "inHg"}, {"kPa", "kPa"}},
-        {{"mmHg", "mmHg"}, {"torr", "torr"}},
-        {{"cP", "centipoise"}, {"Pa*s", "Pa s"}},
-        {{"reyn", "reyn"}, {"cP", "centipoise"}},
-        {{"lbf*s/ft^2", "lbf s/ft^2"}, {"Pa s", "Pa s"}},
-        {{"cSt", "centistokes"}, {"m^2/s", "m^2/s"}},
-        {{"ft^2/s", "ft^2/s"}, {"St", "stokes"}},
-        {{"gal/min", "usgallon/min"}, {"L/s", "liter/s"}},
-        {{"ft^3/min", "ft^3/min"}, {"m^3/h", "m^3/hour"}},
-        {{"gal_imp/h", "brgallon/hour"}, {"mL/s", "ml/s"}},
-        {{"lb/h", "lb/hour"}, {"kg/s", "kg/s"}},
-        {{"BTU", "btu_IT"}, {"kWh", "kW hour"}},
-        {{"BTU/h", "btu_IT/hour"}, {"W", "W"}},
-        {{"hp", "hp"}, {"kW", "kW"}},
-        {{"hp_metric", "metrichorsepower"}, {"hp", "hp"}},
-        {{"kcal", "kcal"}, {"BTU_th", "btu_th"}},
-        {{"cal_IT/g", "cal_IT/g"}, {"kJ/kg", "kJ/kg"}},
-        {{"eV", "eV"}, {"erg", "erg"}},
-        {{"kWh/yr", "kW hour/julianyear"}, {"W", "W"}},
-        {{"mph", "mph"}, {"km/h", "km/hour"}},
-        {{"knot", "knot"}, {"m/s", "m/s"}},
-        {{"ft/s^2", "ft/s^2"}, {"g_n", "gravity"}},
-        {{"rpm", "rpm"}, {"rad/s", "radian/s"}},
-        {{"mm/m", "mm/m"}, {"%", "percent"}},
-        {{"µm/m", "um/m"}, {"ppm", "ppm"}},
-        {{"kip/in^2", "kip/inch^2"}, {"MPa", "MPa"}},
-        {{"oz/in^2", "oz/inch^2"}, {"g/cm^2", "g/cm^2"}},
-        {{"ozf*in", "ounce force inch"}, {"mN*m", "mN m"}},
-        {{"kgf/cm^2", "kgf/cm^2"}, {"at", "technicalatmosphere"}},
-        {{"V*A", "V A"}, {"W", "W"}},
-        {{"ohm*m", "ohm m"}, {"µΩ*cm", "microohm cm"}},
-        {{"mWb/mm^2", "mWb/mm^2"}, {"T", "tesla"}},
-    };
+    // converted to, each side as we write it and as GNU units does: a file the Python tests read
+    // too.
+    std::ifstream file(COMPOUND_EXPRESSIONS);
+    ASSERT_TRUE(file) << COMPOUND_EXPRESSIONS;
     std::vector<Case> cases;
-    for (const auto& [from, to] : pairs) {
-        const auto k = qvesimunits::ConversionBetween(qvesimunits::ParseUnit(from.ours),
-                                                      qvesimunits::ParseUnit(to.ours));
-        cases.push_back(
-            {std::string(from.ours) + " -> " + to.ours, k.coefficient, from.gnu, to.gnu, 1e-15});
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> parts;
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = line.find('|', start);
+            std::string part = line.substr(start, bar == std::string::npos ? bar : bar - start);
+            part.erase(0, part.find_first_not_of(' '));
+            part.erase(part.find_last_not_of(' ') + 1);
+            parts.push_back(part);
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        ASSERT_EQ(parts.size(), 4u) << line;
+        const auto k = qvesimunits::ConversionBetween(qvesimunits::ParseUnit(parts[0]),
+                                                      qvesimunits::ParseUnit(parts[2]));
+        cases.push_back({parts[0] + " -> " + parts[2], k.coefficient, parts[1], parts[3], 1e-15});
     }
     // A half-integral power, which GNU units takes no root of: the square of ours against its
     // conversion of the squares.

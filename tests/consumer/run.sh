@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built project into a temporary prefix, then builds and runs the consumer program
-# against it twice: as a CMake project through find_package, and with pkg-config.
+# against it twice: as a CMake project through find_package, and with pkg-config; and, given a
+# Python interpreter, imports the installed Python package.
 set -euo pipefail
 build_dir=$1
+python=${2:-}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,4 +35,11 @@ if pkg-config --exists QVESimUnitsCatalog; then
 elif [ -x "$work/cmake-build/consumer-catalog" ]; then
     echo "the catalogue is installed without its .pc file" >&2
     exit 1
+fi
+
+package=$(find "$work/prefix" -path '*/qvesimunits/__init__.py')
+if [ -n "$python" ] && [ -n "$package" ]; then
+    echo "== Python"
+    PYTHONPATH=$(dirname "$(dirname "$package")") "$python" -c \
+        'import qvesimunits; v = qvesimunits.value(1, "in", "mm"); print("python package", "ok" if v == 25.4 else "FAILED", v); exit(v != 25.4)'
 fi
