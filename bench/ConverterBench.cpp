@@ -11,6 +11,7 @@
 //                                  default; 0 leaves it out)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -141,7 +142,12 @@ bool Spawn(const std::vector<std::string>& args, Run& run, bool pipeOut = false)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores this process may run on, as the program counts them.
+unsigned Cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::vector<std::string> ConvertArgs(const std::string& input, unsigned threads, bool headerUnits) {
     std::vector<std::string> args = {QVESIMUNITS_PROGRAM, "convert", "--threads",

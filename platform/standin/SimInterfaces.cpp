@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "QVEBasVector.h"
@@ -89,7 +90,7 @@ void QVECSimFTable::GetData(int count, double* destination) const {
         Misuse("GetData past the table's values");
     // Held to the strictest reading: a destination must be valid even for no values.
     if (destination == nullptr) Misuse("GetData into null");
-    for (int i = 0; i < count; ++i) destination[i] = m_table->values[static_cast<std::size_t>(i)];
+    if (count > 0) std::memcpy(destination, m_table->values.data(), static_cast<std::size_t>(count) * sizeof(double));
 }
 
 void QVECSimFTable::SetData(const QVEBasVector<double>& values) {
@@ -97,9 +98,13 @@ void QVECSimFTable::SetData(const QVEBasVector<double>& values) {
     ++m_table->calls.setData;
     m_table->calls.lastSetDataSize = values.Size();
     LogCall(*m_table, "SetData", values.Size());
-    m_table->values.assign(static_cast<std::size_t>(values.Size()), 0.0);
-    for (int i = 0; i < values.Size(); ++i)
-        m_table->values[static_cast<std::size_t>(i)] = values[i];
+    // A vector's elements are contiguous (QVEBasVector.h): taken in one piece.
+    if (values.Size() == 0) {
+        m_table->values.clear();
+        return;
+    }
+    const double* first = &values[0];
+    m_table->values.assign(first, first + values.Size());
 }
 
 // ---- QVECSimNavObject and QVECSimDataRecord ---------------------------------------------------
