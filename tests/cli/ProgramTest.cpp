@@ -482,6 +482,21 @@ TEST_F(Program, GivesTheSameBytesOnEveryNumberOfThreads) {
     EXPECT_EQ(Parse(first).size(), 30001u);
 }
 
+TEST_F(Program, WritesNothingWhenOnlyTheLastRowOfALargeTableIsBad) {
+    std::string input = "Length,Note\n";
+    for (int r = 0; r < 200000; ++r) input += std::to_string(r) + ",\"ok, fine\"\n";
+    input += "12x,bad\n";
+    for (const std::vector<std::string>& target : {std::vector<std::string>{}, {"--output", "out.csv"}}) {
+        std::vector<std::string> args = {"convert", "--column", "Length=in:mm", "--threads", "3"};
+        args.insert(args.end(), target.begin(), target.end());
+        const Outcome run = Start(args, input);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        ExpectOneLineMessage(run, "line 200002, column \"Length\": \"12x\" is not a number", "last row");
+        EXPECT_EQ(Files(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Program, KeepsTheFormerOutputFileWhenAConversionFailsAndReplacesItWhenOneSucceeds) {
     WriteFile(m_dir / "converted.csv", "former\n");
     const std::string good = "Temperature,Stress,Strain\n32,1,0\n";
