@@ -66,7 +66,13 @@ class Splitter {
             const std::string_view body = Body(text.View());
             csv::Reader reader(body, m_delimiter, m_end);
             std::vector<csv::Field> fields;
-            if (reader.Next(fields)) {
+            bool whole = false;
+            try {
+                whole = reader.Next(fields);
+            } catch (const csv::CsvError& e) {
+                throw InputError("line " + std::to_string(e.Line()) + ": " + e.what());
+            }
+            if (whole) {
                 Keep(text, text.Size() - body.size() + reader.Position());
                 return;
             }
@@ -520,8 +526,9 @@ void ConvertTable(Source& source, Sink& sink, const TableOptions& options,
         const bool tame = plan.coefficient.identity || (k > 0 && std::isfinite(k) && b < 1e299);
         layout.maxExponents.push_back(
             plan.coefficient.identity ? 300
-            : tame ? std::clamp(static_cast<int>(std::floor(std::log10(1e300 / k))) - 1, -1000, 300)
-                   : -1000);
+            : tame
+                ? static_cast<int>(std::clamp(std::floor(300 - std::log10(k)) - 1, -1000.0, 300.0))
+                : -1000);
     }
     // The header as it goes out: its bytes, with each rewritten label in place of its field.
     std::string headerOut(header.data(), bom);

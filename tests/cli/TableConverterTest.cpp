@@ -147,6 +147,10 @@ TEST(TableConverter, NamesTheFirstBadLineWhateverTheThreadsAndBatches) {
          "line 402: text after the closing quote"},
         {"a lone CR line end counts", "L,N\r1,2\r\r\r3,x\r4",
          "line 3: 1 fields, but the header has 2"},
+        {"text after a quote in the header", "\"L\"x,N\n1,2\n",
+         "line 1: text after the closing quote"},
+        {"an unterminated quote in the header", "L,\"N\n1,2\n",
+         "line 1: unterminated quoted field"},
     };
     for (const Case& c : cases) {
         for (const unsigned threads : {1u, 2u, 7u}) {
