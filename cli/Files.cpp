@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -188,9 +189,18 @@ OutputTarget::OutputTarget(const std::string& path) {
         static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX) - 8;  // "." ".XXXXXX"
     m_temporary = (folder == "/" ? "" : folder) + "/." + base.substr(0, room) + ".XXXXXX";
     const bool linked = m_existed && m_original.st_nlink > 1;
-    int fd = linked ? -1 : mkostemp(m_temporary.data(), O_CLOEXEC);
+    // The fatal signals wait while the file is made and its name kept for the handler, so that
+    // none can come between the two and leave the file behind.
+    sigset_t fatal, before;
+    sigemptyset(&fatal);
+    for (const int number : kFatalSignals) sigaddset(&fatal, number);
+    pthread_sigmask(SIG_BLOCK, &fatal, &before);
+    const int fd = linked ? -1 : mkostemp(m_temporary.data(), O_CLOEXEC);
+    const int madeError = errno;
+    if (fd >= 0) TrackTemporary(m_temporary);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = madeError;
     if (fd >= 0) {
-        TrackTemporary(m_temporary);
         m_fd = fd;
         m_closeFd = true;
         m_mode = Mode::Replace;
