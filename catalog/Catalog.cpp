@@ -179,21 +179,25 @@ TemperatureRole RoleOfDefinition(const UnitValue& value) {
     throw std::logic_error("units.txt:" + std::to_string(line) + ": " + why);
 }
 
+// Calls `each` with every line of `text` and its number, from 1.
+template <class Each>
+void ForEachLine(std::string_view text, Each each) {
+    for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
+        const std::size_t end = text.find('\n');
+        each(text.substr(0, end), lineNumber);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
 // Reads the built-in definitions (see the head of units.txt for the lines only it may hold).
 std::shared_ptr<Table> LoadBuiltin() {
     auto table = std::make_shared<Table>();
-    std::string_view text = kBuiltinDefinitions;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ForEachLine(kBuiltinDefinitions, [&](std::string_view line, std::size_t lineNumber) {
         const std::size_t hash = line.find('#');
         const std::string description(hash == std::string_view::npos ? ""
                                                                      : Trim(line.substr(hash + 1)));
         line = Trim(line.substr(0, hash));
-        if (line.empty()) continue;
+        if (line.empty()) return;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) BadBuiltin(lineNumber, "no '='");
         std::vector<std::string> names = Words(line.substr(0, equals));
@@ -208,7 +212,7 @@ std::shared_ptr<Table> LoadBuiltin() {
                 table->prefixes.push_back({names, description, value.size});
                 for (const std::string& symbol : names)
                     table->prefixSymbols.emplace_back(symbol, table->prefixes.size() - 1);
-                continue;
+                return;
             }
             if (names[0] == "quantity") {
                 if (names.size() != 2) BadBuiltin(lineNumber, "a quantity has one name");
@@ -216,7 +220,7 @@ std::shared_ptr<Table> LoadBuiltin() {
                 QuantityInfo info{names[1], body, description, value.dimension.Text(),
                                   value.role == TemperatureRole::Shifted};
                 table->quantities.push_back({info, value.dimension});
-                continue;
+                return;
             }
             Entry entry;
             entry.prefixes = names[0][0] == '*';
@@ -258,7 +262,7 @@ std::shared_ptr<Table> LoadBuiltin() {
         } catch (const UnitError& e) {
             BadBuiltin(lineNumber, e.what());
         }
-    }
+    });
     std::stable_sort(table->prefixSymbols.begin(), table->prefixSymbols.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     std::sort(
@@ -424,15 +428,10 @@ void UnitCatalog::Define(std::string_view definition, std::string_view where) {
 }
 
 void UnitCatalog::DefineFile(std::string_view text, std::string_view fileName) {
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    detail::ForEachLine(text, [&](std::string_view line, std::size_t lineNumber) {
         line = detail::Trim(line.substr(0, line.find('#')));
         if (!line.empty()) Define(line, std::string(fileName) + ":" + std::to_string(lineNumber));
-    }
+    });
 }
 
 Unit UnitCatalog::Parse(std::string_view expression) const {

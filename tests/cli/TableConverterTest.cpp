@@ -7,35 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "MemoryStreams.h"
 #include "TableConverter.h"
 
 namespace {
 
 using qvesimunits::cli::InputError;
 using qvesimunits::cli::TableOptions;
-
-// Hands out its text `chunk` bytes at a time at most, as a pipe may.
-class StringSource : public qvesimunits::cli::Source {
-  public:
-    StringSource(std::string text, std::size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
-    std::size_t Read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, m_chunk, m_text.size() - m_position});
-        m_text.copy(buffer, n, m_position);
-        m_position += n;
-        return n;
-    }
-    void Rewind() override { m_position = 0; }
-
-  private:
-    std::string m_text;
-    std::size_t m_chunk, m_position = 0;
-};
-
-class StringSink : public qvesimunits::cli::Sink {
-  public:
-    void Write(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
 
 struct Run {
     unsigned threads = 1;

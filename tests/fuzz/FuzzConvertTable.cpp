@@ -15,6 +15,7 @@
 
 #include "Csv.h"
 #include "FuzzInput.h"
+#include "MemoryStreams.h"
 #include "Numbers.h"
 #include "TableConverter.h"
 
@@ -45,33 +46,11 @@ bool ReadAll(std::string_view input, char delimiter, Records& records) {
     return true;
 }
 
-class Source : public qvesimunits::cli::Source {
-  public:
-    Source(std::string_view text, std::size_t chunk) : m_text(text), m_chunk(chunk) {}
-    std::size_t Read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, m_chunk, m_text.size() - m_position});
-        m_text.copy(buffer, n, m_position);
-        m_position += n;
-        return n;
-    }
-    void Rewind() override { m_position = 0; }
-
-  private:
-    std::string_view m_text;
-    std::size_t m_chunk, m_position = 0;
-};
-
-class Sink : public qvesimunits::cli::Sink {
-  public:
-    void Write(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
-
 // The converted table, or "error: " and the message.
 std::string Convert(std::string_view input, qvesimunits::cli::TableOptions options,
                     std::size_t chunk) {
-    Source source(input, chunk);
-    Sink sink;
+    StringSource source(std::string(input), chunk);
+    StringSink sink;
     try {
         qvesimunits::cli::ConvertTable(source, sink, options, qvesimunits::BuiltinCatalog());
     } catch (const qvesimunits::cli::InputError& e) {
