@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -388,6 +389,10 @@ TEST_F(Program, RejectsBadInputWithOneLineAndNoOutputAtAll) {
          {},
          "Temperature,Stress,Strain," + wide + "c0\n",
          "line 1: the header repeats the label \"c0\""},
+        {"an unknown label among 10^6",
+         {"--column", "Stres=stress"},
+         "Temperature,Stress,Strain," + wide + "x\n",
+         "--column \"Stres=stress\": no such label in the header; nearest: \"Stress\", "},
         {"a cell of many quoted line ends",
          {},
          manyLines,
@@ -486,15 +491,54 @@ TEST_F(Program, WritesNothingWhenOnlyTheLastRowOfALargeTableIsBad) {
     std::string input = "Length,Note\n";
     for (int r = 0; r < 200000; ++r) input += std::to_string(r) + ",\"ok, fine\"\n";
     input += "12x,bad\n";
-    for (const std::vector<std::string>& target : {std::vector<std::string>{}, {"--output", "out.csv"}}) {
+    for (const std::vector<std::string>& target :
+         {std::vector<std::string>{}, {"--output", "out.csv"}}) {
         std::vector<std::string> args = {"convert", "--column", "Length=in:mm", "--threads", "3"};
         args.insert(args.end(), target.begin(), target.end());
         const Outcome run = Start(args, input);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        ExpectOneLineMessage(run, "line 200002, column \"Length\": \"12x\" is not a number", "last row");
+        ExpectOneLineMessage(run, "line 200002, column \"Length\": \"12x\" is not a number",
+                             "last row");
         EXPECT_EQ(Files(), std::vector<std::string>{});
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QVESIMUNITS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QVESIMUNITS_SANITIZED 1
+#endif
+#endif
+
+TEST_F(Program, SaysWhenMemoryRunsOutWithAStatusOfItsOwn) {
+#ifdef QVESIMUNITS_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a limit on address space";
+#else
+    // A record of 64 MB, converted with an address space of 128 MB: the batch holding it cannot
+    // grow.
+    WriteFile(m_dir / "big.csv", "L,N\n1,\"" + std::string(64000000, 'x') + "\"\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        struct rlimit limit {
+            128L << 20, 128L << 20
+        };
+        setrlimit(RLIMIT_AS, &limit);
+        if (chdir(m_dir.c_str()) != 0) _exit(127);
+        const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        execl(QVESIMUNITS_PROGRAM, QVESIMUNITS_PROGRAM, "convert", "--column", "L=in:mm",
+              "--threads", "1", "big.csv", "--output", "out.csv", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const Outcome run = Wait(child);
+    EXPECT_EQ(run.status, 3);
+    ExpectOneLineMessage(run, "out of memory", "a huge record");
+    EXPECT_EQ(Files(), std::vector<std::string>{"big.csv"});
+#endif
 }
 
 TEST_F(Program, KeepsTheFormerOutputFileWhenAConversionFailsAndReplacesItWhenOneSucceeds) {
