@@ -322,8 +322,8 @@ class Committer {
         if (batch.exception) std::rethrow_exception(batch.exception);
         // Blank lines that ended earlier batches are rows after all when records follow.
         if (m_pendingBlank != kNone && (batch.records || batch.failure)) {
-            if (const std::optional<Failure> f = BlankRowFailure(0, m_layout))
-                Fail(m_pendingBlank, f->rest);
+            if (const std::optional<Failure> f = BlankRowFailure(m_pendingBlank, m_layout))
+                Fail(f->line, f->rest);
             m_pendingBlank = kNone;
         }
         if (batch.failure) Fail(m_line + batch.failure->line, batch.failure->rest);

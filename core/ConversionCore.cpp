@@ -35,19 +35,19 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-// What a --column rule's spec says.
-struct Spec {
+// What a --column rule says the column holds.
+struct Holding {
     enum Kind { Quantity, InUnit, FromTo, ToOnly } kind;
     std::string from, to;  // unit expressions
 };
 
-Spec ReadSpec(const UnitCatalog& catalog, const std::string& spec) {
-    if (catalog.IsQuantity(spec)) return {Spec::Quantity, spec, ""};
-    const std::size_t colon = spec.find(':');
-    if (colon == std::string::npos) return {Spec::InUnit, spec, ""};
-    Spec s{Spec::FromTo, spec.substr(0, colon), spec.substr(colon + 1)};
-    if (TrimBlanks(s.from).empty()) s.kind = Spec::ToOnly;
-    return s;
+Holding ReadRule(const UnitCatalog& catalog, const std::string& rule) {
+    if (catalog.IsQuantity(rule)) return {Holding::Quantity, rule, ""};
+    const std::size_t colon = rule.find(':');
+    if (colon == std::string::npos) return {Holding::InUnit, rule, ""};
+    Holding h{Holding::FromTo, rule.substr(0, colon), rule.substr(colon + 1)};
+    if (TrimBlanks(h.from).empty()) h.kind = Holding::ToOnly;
+    return h;
 }
 
 }  // namespace
@@ -71,12 +71,12 @@ Coefficient QuantityCoefficient(const UnitCatalog& catalog, std::string_view qua
     }
 }
 
-Coefficient UnitCoefficient(const Unit& from, const Unit& to, std::string_view what) {
+Coefficient UnitCoefficient(const Unit& from, const Unit& to) {
     try {
         const Conversion k = ConversionBetween(from, to);
         return {k.coefficient, k.offset, k.coefficient == 1.0 && k.offset == 0.0};
     } catch (const UnitError& e) {
-        throw InputError(std::string(what) + e.what());
+        throw InputError(e.what());
     }
 }
 
@@ -149,7 +149,7 @@ std::vector<ColumnPlan> PlanColumns(const std::vector<std::string>& labels,
     std::vector<std::optional<ColumnPlan>> plans(labels.size());
     std::vector<std::optional<std::string>> targets(labels.size());  // of ':TO' rules
     for (const ColumnRequest& request : rules.columns) {
-        const std::string what = "--column " + Shown(request.label + "=" + request.spec);
+        const std::string what = "--column " + Shown(request.label + "=" + request.rule);
         if (request.label.find('\0') != std::string::npos)
             throw InputError(what + ": a label cannot hold a NUL byte");
         const auto at = byLabel.find(request.label);
@@ -168,15 +168,15 @@ std::vector<ColumnPlan> PlanColumns(const std::vector<std::string>& labels,
         if (plans[field] || targets[field])
             throw InputError("--column " + Shown(request.label) + " is given twice");
 
-        const Spec spec = ReadSpec(catalog, request.spec);
-        if (spec.kind == Spec::ToOnly) {
+        const Holding holds = ReadRule(catalog, request.rule);
+        if (holds.kind == Holding::ToOnly) {
             if (!headerUnit[field]) {
                 throw InputError(
                     what + ": the label " + Shown(labels[field]) +
                     " gives no unit in brackets to convert from" +
                     (rules.headerUnits ? "" : " (labels give units with --header-units)"));
             }
-            targets[field] = std::string(TrimBlanks(spec.to));
+            targets[field] = std::string(TrimBlanks(holds.to));
             continue;
         }
         if (headerUnit[field]) {
@@ -189,33 +189,33 @@ std::vector<ColumnPlan> PlanColumns(const std::vector<std::string>& labels,
         plan.label = labels[field];
         plan.newLabel = labels[field];
         try {
-            switch (spec.kind) {
-                case Spec::Quantity:
+            switch (holds.kind) {
+                case Holding::Quantity:
                     if (rules.from.empty() || rules.to.empty())
                         throw InputError("converting a quantity needs --from and --to");
                     plan.coefficient =
-                        QuantityCoefficient(catalog, spec.from, rules.from, rules.to);
+                        QuantityCoefficient(catalog, holds.from, rules.from, rules.to);
                     break;
-                case Spec::InUnit: {
+                case Holding::InUnit: {
                     if (rules.to.empty())
                         throw InputError("converting to the unit of its dimension needs --to");
                     Unit from;
                     try {
-                        from = catalog.Parse(spec.from);
+                        from = catalog.Parse(holds.from);
                     } catch (const UnknownName& e) {
                         // Perhaps a quantity, mistyped.
                         std::vector<std::string> quantities;
                         for (const QuantityInfo& q : catalog.Quantities())
                             quantities.push_back(q.name);
                         throw InputError(e.what() + std::string("; or, as a quantity: ") +
-                                         NearestFirst(spec.from, quantities));
+                                         NearestFirst(holds.from, quantities));
                     }
                     plan.coefficient = UnitCoefficient(from, catalog.UnitInSystem(from, rules.to));
                     break;
                 }
                 default:
                     plan.coefficient =
-                        UnitCoefficient(catalog.Parse(spec.from), catalog.Parse(spec.to));
+                        UnitCoefficient(catalog.Parse(holds.from), catalog.Parse(holds.to));
             }
         } catch (const UnitError& e) {
             throw InputError(what + ": " + e.what());

@@ -38,10 +38,10 @@ Coefficient QuantityCoefficient(const UnitCatalog& catalog, std::string_view qua
                                 std::string_view from, std::string_view to);
 
 // The coefficient from unit `from` to unit `to`, each number the exact value rounded once
-// (ConversionBetween). Throws InputError when they do not convert, naming `what`.
-Coefficient UnitCoefficient(const Unit& from, const Unit& to, std::string_view what = {});
+// (ConversionBetween). Throws InputError when they do not convert.
+Coefficient UnitCoefficient(const Unit& from, const Unit& to);
 
-// One --column rule: the column's label and what it holds, as the user wrote it:
+// One --column rule: the column's label and what it holds (`rule`), as the user wrote it:
 //   QUANTITY   a quantity name ("stress"): converted from the `from` system to the `to` system;
 //   UNIT       a unit expression ("Msi"): the column is in UNIT, converted to the unit of the
 //              same dimension in the `to` system;
@@ -49,7 +49,7 @@ Coefficient UnitCoefficient(const Unit& from, const Unit& to, std::string_view w
 //   :TO        with header units: the unit the header gives, converted to TO.
 struct ColumnRequest {
     std::string label;
-    std::string spec;
+    std::string rule;
 };
 
 struct ColumnRules {

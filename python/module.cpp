@@ -97,7 +97,7 @@ std::vector<std::tuple<std::size_t, std::string, double, double, bool>> PlanColu
     rules.from = from;
     rules.to = to;
     rules.headerUnits = headerUnits;
-    for (const auto& [label, spec] : columns) rules.columns.push_back({label, spec});
+    for (const auto& [label, rule] : columns) rules.columns.push_back({label, rule});
     std::vector<std::tuple<std::size_t, std::string, double, double, bool>> plans;
     for (const auto& plan : qvesimunits::core::PlanColumns(labels, rules, Catalog(definitions))) {
         const Coefficient& k = plan.coefficient;

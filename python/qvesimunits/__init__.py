@@ -257,7 +257,7 @@ def convert_frame(frame, columns=None, to_system=None, header_units=False, *, fr
     import pandas
 
     labels = [str(label) for label in frame.columns]
-    rules = [(str(label), spec) for label, spec in (columns or {}).items()]
+    rules = [(str(label), rule) for label, rule in (columns or {}).items()]
     plans = _core.plan_columns(labels, rules, from_system or "", to_system or "",
                                bool(header_units), _definitions(definitions))
     converted = {}
